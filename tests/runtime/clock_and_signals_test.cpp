@@ -1,4 +1,5 @@
 #include "runtime/clock_and_signals.h"
+#include "runtime/threads.h"
 
 #include <signal.h>
 #include <sys/time.h>
@@ -6,6 +7,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <cstdint>
@@ -123,6 +126,30 @@ TEST(SystemClock, FollowsThePlatformClockFromTheYear2000) {
     EXPECT_GE(microseconds, static_cast<std::uint64_t>(before.tv_usec));
     EXPECT_LE(microseconds, static_cast<std::uint64_t>(after.tv_usec));
   }
+}
+
+std::atomic<int> signal_thread_seen{0};
+std::atomic<std::uint64_t> signal_thread_id{0};
+
+void recordOnSignalThread(int signal) {
+  signal_thread_id = v3ThreadID();
+  signal_thread_seen = signal;
+}
+
+// The signals reach the handler on its own thread, not the thread they were sent to.
+TEST(SignalThread, TakesInterruptAndTerminateOnItsOwnThread) {
+  const int result = runInChild([] {
+    if (v3SignalThread(recordOnSignalThread) != 0) return 1;
+    for (int signal : {SIGTERM, SIGINT}) {
+      signal_thread_seen = 0;
+      if (kill(getpid(), signal) != 0) return 2;
+      if (!vlt_test::waitUntil([signal] { return signal_thread_seen == signal; })) return 3;
+      if (signal_thread_id == v3ThreadID()) return 4;
+    }
+    return 0;
+  });
+  EXPECT_EQ(result, 0) << "failing step";
+  EXPECT_EQ(v3SignalThread(nullptr), -1);
 }
 
 }  // namespace

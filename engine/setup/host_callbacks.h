@@ -1,0 +1,36 @@
+#pragma once
+// The only road from the engine back to the host that runs it. The engine
+// calls these six operations; everything else between the two passes
+// through files in the working directory. Arguments come by reference; a
+// text comes as a pointer to its characters with its length last.
+
+#include <cstdint>
+
+namespace vlt {
+
+// Fixed text widths shared by host and engine.
+inline constexpr int kFrameHeaderLength = 64;    // identifier line; frame number in 61-64
+inline constexpr int kProjectNameLength = 60;    // base name of every engine file, blank-padded
+inline constexpr int kEngineFileNameLength = 120;  // engine texts that hold a derived file name
+
+// The longest name the engine derives from the project name ("-NNNN.arf",
+// versioned ".xyz_NNNNN") must fit its file-name texts, so the host never
+// has to accept a name that would be cut.
+inline constexpr int kLongestDerivedSuffix = 16;
+static_assert(kProjectNameLength + kLongestDerivedSuffix <= kEngineFileNameLength);
+
+class HostCallbacks {
+ public:
+  virtual ~HostCallbacks() = default;
+
+  virtual void EngineMessage(const char* text, int length) = 0;
+  virtual void FrameFinished(const int& frame, const char* text, int length) = 0;
+  // name holds a file name padded with blanks to length characters; the
+  // host ends it at its first blank, in place.
+  virtual int AddToArc(const int& line_count, char* name, int length) = 0;
+  virtual int AppendChecksum(char* name, int length) = 0;
+  virtual void StatisticsHook(double& a, double& b, double& c, double& d) = 0;
+  [[noreturn]] virtual void ReportFaultyWorkUnit() = 0;
+};
+
+}  // namespace vlt

@@ -1,0 +1,95 @@
+#pragma once
+// The process-wide state of the host, owned for the life of the process.
+// The main thread, the work thread and the signal thread share it: the work
+// thread fills the header, file names and result sections before it sets
+// the work status to 0, and the main thread reads them only after that.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/work_unit_header.h"
+#include "runtime/file_operations.h"
+#include "runtime/mutex.h"
+
+namespace vlt {
+
+inline constexpr std::size_t kMaxDirectoryLength = 80;
+inline constexpr std::size_t kMaxSuffixLength = 16;
+inline constexpr std::size_t kArchiveSectionLimit = 3145728;
+inline constexpr std::size_t kArchiveLineRoom = 999;  // one line may pass the limit
+inline constexpr std::size_t kSummarySectionLimit = 102400;
+inline constexpr std::size_t kLogSectionLimit = 20480;
+inline constexpr std::size_t kResultsPayloadLimit = 5242880;
+
+inline constexpr int kWorkRunning = 1;
+inline constexpr int kWorkDone = 0;
+inline constexpr int kWorkFailed = -1;
+
+inline constexpr char kCoreTitle[] = "Veltrane Client Core";
+inline constexpr char kCoreVersionText[] = "243";
+inline constexpr char kBuildDate[] = "April 12, 2002";
+
+struct HostNames {
+  std::string directory;  // "" or ending in '/'
+  std::string suffix;
+  std::string base;       // directory + "wudata_" + suffix
+  std::string archive;    // base + ".arc"
+  std::string display;    // directory + "current.xyz"
+  std::string progress;   // directory + "wuinfo_" + suffix + ".dat"
+  std::string results;    // directory + "wuresults_" + suffix + ".dat"
+
+  std::string withExtension(std::string_view extension) const { return base + std::string(extension); }
+};
+
+// The 512-byte progress record, numbers in host order.
+struct ProgressRecord {
+  std::uint32_t marker = 101;
+  char protein[80] = {};
+  std::uint32_t total_frames = 0;
+  std::uint32_t frames_completed = 0;
+  std::uint32_t steps_per_frame = 0;
+  std::uint8_t zero[416] = {};
+};
+static_assert(sizeof(ProgressRecord) == 512);
+
+struct WorkUnitTexts {
+  std::string_view coordinates;  // bounded by the header's lengths, NUL included when present
+  std::string_view keys;
+  std::string_view parameters;
+};
+
+struct ResultSections {
+  std::vector<std::uint8_t> archive;
+  std::vector<std::uint8_t> log;
+  std::vector<std::uint8_t> summary;
+};
+
+struct HostState {
+  HostNames names;
+  bool echo = false;
+  bool log_open = false;
+  v3File core_log{};
+  v3Mutex log_lock{};
+  std::uint8_t priority_level = 1;
+  int nice_value = 0;
+
+  WorkUnitHeader header;
+  std::vector<std::uint8_t> payload;
+  WorkUnitTexts texts;
+  ProgressRecord progress;
+  ResultSections results;
+
+  std::atomic<int> work_status{kWorkRunning};
+  std::atomic<int> checksumming{0};
+  std::atomic<bool> shutting_down{false};
+};
+
+HostState& Host();
+
+// Puts the state back as at process start (for tests that run host steps in-process).
+void ResetHostState();
+
+}  // namespace vlt

@@ -1,0 +1,13 @@
+#pragma once
+// The progress file "wuinfo_<suffix>.dat": one 512-byte record, rewritten whole.
+
+namespace vlt {
+
+// The steps this start still has to run (also stored in the header).
+unsigned SetupProgress(const char* base_name);
+void FrameFinished(int frame, const char* text, int length);
+
+// Writes the record of Host() to the progress file; a failure is silent.
+void WriteProgressRecord();
+
+}  // namespace vlt
