@@ -7,4 +7,7 @@ namespace vlt {
 int ParseArguments(int count, char** arguments);
 [[noreturn]] void PrintUsage();
 
+// The core version as printed: the text "243" gives 2.43.
+double CoreVersionNumber();
+
 }  // namespace vlt

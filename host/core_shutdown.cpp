@@ -18,7 +18,7 @@ void CoreShutdown(int code) {
     for (;;) v3Sleep(1000);
   }
   CoreLog("\nVeltrane2 Core Shutdown: ");
-  CoreLog("%s", ShutdownWord(code));
+  CoreLog("%.64s", ShutdownWord(code));
   // File names exist only once the options were read and the names built.
   if (!host.names.base.empty()) {
     if (code == FINISHED_UNIT) DeleteWorkFiles(host.names.base.c_str());

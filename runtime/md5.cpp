@@ -1,6 +1,8 @@
 #include <array>
 #include <bit>
 
+#include <cstring>
+
 #include "runtime/digest_engines.h"
 #include "runtime/hashing.h"
 
@@ -117,5 +119,6 @@ int v3MD5End(HashDigest* digest, void* state) {
   vlt::digest::md5Finish(
       *static_cast<Md5State*>(state),
       std::span<std::uint8_t, vlt::digest::kMd5Bytes>(digest->bytes, vlt::digest::kMd5Bytes));
+  explicit_bzero(state, sizeof(Md5State));  // the state may have absorbed key bytes
   return 0;
 }

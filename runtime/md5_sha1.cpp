@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <cstring>
+
 #include "runtime/digest_engines.h"
 #include "runtime/hashing.h"
 
@@ -41,5 +43,7 @@ int v3MD5SHA1End(HashDigest* digest, void* state) {
   vlt::digest::sha1Finish(both.sha1, sha1);
   std::copy_n(sha1, sizeof digest->bytes - vlt::digest::kMd5Bytes,
               digest->bytes + vlt::digest::kMd5Bytes);
+  explicit_bzero(sha1, sizeof sha1);
+  explicit_bzero(state, sizeof(Md5Sha1State));  // the state may have absorbed key bytes
   return 0;
 }

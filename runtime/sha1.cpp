@@ -1,5 +1,7 @@
 #include <bit>
 
+#include <cstring>
+
 #include "runtime/big_endian.h"
 #include "runtime/digest_engines.h"
 #include "runtime/hashing.h"
@@ -80,5 +82,6 @@ int v3SHA1End(HashDigest* digest, void* state) {
   vlt::digest::sha1Finish(
       *static_cast<Sha1State*>(state),
       std::span<std::uint8_t, vlt::digest::kSha1Bytes>(digest->bytes, vlt::digest::kSha1Bytes));
+  explicit_bzero(state, sizeof(Sha1State));  // the state may have absorbed key bytes
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "runtime/hashing.h"
+#include "runtime/memory_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -194,5 +195,30 @@ TEST(Hashing, Md5StreamFeedsEachDigestBack) {
 }
 
 TEST(Hashing, SelfTestPasses) { EXPECT_EQ(v3HashTest(), 0); }
+
+}  // namespace
+
+namespace {
+
+// The running state may hold key material: ending a digest leaves none of it
+// behind in memory that is about to be freed.
+TEST(HashingWipe, EndClearsTheRunningState) {
+  struct Set {
+    v3HashBeginFunction begin;
+    v3HashUpdateFunction update;
+    v3HashEndFunction end;
+  };
+  for (const Set& set : {Set{v3MD5Init, v3MD5Update, v3MD5End}, Set{v3SHA1Init, v3SHA1Update, v3SHA1End},
+                         Set{v3MD5SHA1Init, v3MD5SHA1Update, v3MD5SHA1End}}) {
+    void* state = nullptr;
+    ASSERT_EQ(set.begin(&state), 0);
+    ASSERT_EQ(set.update(state, "secret key bytes", 16), 0);
+    HashDigest digest{};
+    ASSERT_EQ(set.end(&digest, state), 0);
+    const auto* bytes = static_cast<const unsigned char*>(state);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(bytes[i], 0) << i;  // the chaining words come first
+    v3MemFree(state);
+  }
+}
 
 }  // namespace

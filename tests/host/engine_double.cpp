@@ -1,0 +1,301 @@
+// A scripted stand-in for the molecular-dynamics engine, linked into the
+// core for the end-to-end tests. Towards the host it behaves as the engine
+// does: the same argument conventions, the same files at the same moments
+// (engine log, restart file sealed by a digest, frame files or numbered
+// coordinate files, run summary) and the same call-backs in the same order.
+// Positions are a fixed function of atom and frame, so a resumed run writes
+// the same frames as an uninterrupted one.
+//
+// Test modes, from the key file: DOUBLE-FATAL (fatal stop before the first
+// frame), DOUBLE-SIGNAL k (SIGTERM to itself after frame k), DOUBLE-SLOW ms
+// (a pause after every frame). From marker files beside the work files, so
+// that the signed unit stays the same between two starts:
+// "double-kill-after" holding k (SIGKILL after frame k, marker removed
+// first) and "double-snapshots" (a copy of the progress file after every
+// frame, "progress-after-NNNN.bin").
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "engine/dynamics/dynamic.h"
+#include "tests/host/engine_double.h"
+
+namespace vlt_test {
+
+namespace {
+
+std::array<double, 3> position(int atom, int frame) {
+  return {1.25 * atom + 0.001 * frame, -0.5 * atom + 0.002 * frame, 0.75 * atom - 0.003 * frame};
+}
+
+}  // namespace
+
+std::string DoubleAtomRecord(int atom, int frame) {
+  const auto [x, y, z] = position(atom, frame);
+  char record[64];
+  std::snprintf(record, sizeof record, "%6d  C  %12.6f%12.6f%12.6f%6d\n", atom, x, y, z, 1);
+  return record;
+}
+
+}  // namespace vlt_test
+
+namespace vlt {
+
+namespace {
+
+constexpr std::string_view kBanner = "MORVIN (scripted engine double)";
+constexpr std::string_view kFrameFinished = "Finished a frame";
+constexpr std::string_view kNormalEnd = "MORVIN is Exiting following Normal Termination";
+constexpr auto kSignalPatience = std::chrono::seconds(30);
+
+struct Script {
+  bool archive = false;
+  bool fatal_before_frames = false;
+  int signal_after_frame = 0;  // 0: never
+  int pause_ms = 0;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using EngineLog = std::unique_ptr<std::FILE, FileCloser>;
+
+bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The frame number as the engine writes it: at least four digits.
+std::string numeral(int frame) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04d", frame);
+  return digits;
+}
+
+Script readScript(const std::string& key_path) {
+  Script script;
+  std::istringstream lines(readText(key_path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (keyword == "ARCHIVE") script.archive = true;
+    if (keyword == "DOUBLE-FATAL") script.fatal_before_frames = true;
+    if (keyword == "DOUBLE-SIGNAL") words >> script.signal_after_frame;
+    if (keyword == "DOUBLE-SLOW") words >> script.pause_ms;
+  }
+  return script;
+}
+
+class EngineDouble {
+ public:
+  EngineDouble(HostCallbacks& host, const char* frame_header, const char* project_name)
+      : host_(host), header_(frame_header, kFrameHeaderLength - 4) {
+    std::string_view name(project_name, kProjectNameLength);
+    base_ = std::string(name.substr(0, name.find_last_not_of(' ') + 1));
+    const std::size_t unit = base_.rfind("wudata_");
+    if (unit != std::string::npos) {
+      directory_ = base_.substr(0, unit);
+      progress_ = directory_ + "wuinfo_" + base_.substr(unit + 7) + ".dat";
+    }
+  }
+
+  void run(int& step_count, double& time_step, double& frame_interval, double temperature) {
+    log_.reset(std::fopen((base_ + ".log").c_str(), "w"));
+    logLine("");
+    logLine(" MORVIN -- scripted engine double for the host's tests");
+    host_.EngineMessage(kBanner.data(), static_cast<int>(kBanner.size()));
+
+    time_step = (time_step > 0 ? time_step : 1.0) * 0.001;
+    if (frame_interval <= 0) frame_interval = 0.1;
+    const long steps_per_frame = std::lround(frame_interval / time_step);
+
+    readCoordinates();
+    script_ = readScript(base_ + ".key");
+    const int offset = framesDone();
+    std::fprintf(log_.get(), " Atoms %d, Temperature %.2f K, Save Interval %ld, Frame Offset %d\n",
+                 atoms_, temperature, steps_per_frame, offset);
+    if (script_.fatal_before_frames) fatalStop();
+    if (steps_per_frame <= 0) {
+      logLine(" DYNAMIC  --  Frame Interval is Shorter than Half a Time Step");
+      fatalStop();
+    }
+    logLine("");
+    logLine(" Molecular Dynamics Trajectory via Velocity Verlet Algorithm");
+
+    const int frames = step_count > 0 ? static_cast<int>(step_count / steps_per_frame) : 0;
+    for (int done = 1; done <= frames; ++done) {
+      // The summary is written at the last step, before that step's frame.
+      if (done * steps_per_frame == step_count) writeSummary(offset + done);
+      saveFrame(offset + done, done);
+    }
+    if (step_count > 0 && frames * steps_per_frame != step_count) writeSummary(offset + frames);
+
+    log_.reset();
+    host_.EngineMessage(kNormalEnd.data(), static_cast<int>(kNormalEnd.size()));
+  }
+
+ private:
+  void logLine(std::string_view line) {
+    std::fprintf(log_.get(), "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(log_.get());
+  }
+
+  [[noreturn]] void fatalStop() {
+    logLine("");
+    logLine(" MORVIN is Unable to Continue; Terminating the Current Calculation");
+    logLine("");
+    log_.reset();
+    host_.ReportFaultyWorkUnit();
+    std::abort();  // not reached: the host ends the process
+  }
+
+  // First record: the count in six columns, two blanks, the title.
+  void readCoordinates() {
+    std::istringstream lines(readText(base_ + ".xyz"));
+    std::string first;
+    std::getline(lines, first);
+    std::istringstream words(first);
+    words >> atoms_;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    title_ = rest.substr(0, rest.find_last_not_of(" \r") + 1).substr(0, 60);
+  }
+
+  // Characters 61-64 of the restart file's frame line.
+  int framesDone() const {
+    const std::string restart = readText(base_ + ".dyn");
+    if (restart.size() < kFrameHeaderLength) return 0;
+    return std::atoi(restart.substr(kFrameHeaderLength - 4, 4).c_str());
+  }
+
+  std::string frameLine(int frame) const { return header_ + numeral(frame).substr(0, 4); }
+
+  std::string countRecord() const {
+    char count[8];
+    std::snprintf(count, sizeof count, "%6d", atoms_);
+    return title_.empty() ? std::string(count) : std::string(count) + "  " + title_;
+  }
+
+  void writeFrame(const std::string& path, int frame) const {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::fprintf(file, "%s\n%s\n", frameLine(frame).c_str(), countRecord().c_str());
+    for (int atom = 1; atom <= atoms_; ++atom) {
+      std::fputs(vlt_test::DoubleAtomRecord(atom, frame).c_str(), file);
+    }
+    std::fclose(file);
+  }
+
+  void writeRestart(int frame) const {
+    std::FILE* file = std::fopen((base_ + ".dyn").c_str(), "w");
+    std::fprintf(file, "%s\n Number of Atoms and Title :\n%s\n Current Atomic Positions :\n",
+                 frameLine(frame).c_str(), countRecord().c_str());
+    for (int atom = 1; atom <= atoms_; ++atom) {
+      const auto [x, y, z] = vlt_test::position(atom, frame);
+      std::fprintf(file, "%26.16E%26.16E%26.16E\n", x, y, z);
+    }
+    std::fclose(file);
+  }
+
+  void writeSummary(int frame) {
+    std::FILE* file = std::fopen((base_ + ".bed").c_str(), "w");
+    std::fprintf(file, "%s\nATOMS %d\nFRAMES %d\n", frameLine(frame).c_str(), atoms_, frame);
+    std::fclose(file);
+    seal(base_ + ".bed");
+  }
+
+  // The host takes file names as blank-padded texts of a fixed width.
+  static std::array<char, kEngineFileNameLength> nameText(const std::string& path) {
+    std::array<char, kEngineFileNameLength> text;
+    text.fill(' ');
+    path.copy(text.data(), text.size());
+    return text;
+  }
+
+  void seal(const std::string& path) {
+    auto name = nameText(path);
+    host_.AppendChecksum(name.data(), static_cast<int>(name.size()));
+  }
+
+  void saveFrame(int frame, int done) {
+    writeRestart(frame);
+    seal(base_ + ".dyn");
+    if (script_.archive) {
+      const std::string path = base_ + "-" + numeral(frame) + ".arf";
+      writeFrame(path, frame);
+      auto name = nameText(path);
+      host_.AddToArc(atoms_ + 1, name.data(), static_cast<int>(name.size()));
+    } else {
+      writeFrame(base_ + "." + numeral(frame), frame);
+    }
+    std::fprintf(log_.get(), " Frame %s Saved\n", numeral(frame).c_str());
+    host_.FrameFinished(done, kFrameFinished.data(), static_cast<int>(kFrameFinished.size()));
+    if (fileExists(directory_ + "double-snapshots")) {
+      std::error_code missing;  // a missing copy is the test's finding
+      std::filesystem::copy_file(progress_, directory_ + "progress-after-" + numeral(frame) + ".bin",
+                                 std::filesystem::copy_options::overwrite_existing, missing);
+    }
+    if (fileExists(base_ + ".end")) {
+      logLine("");
+      logLine(" Molecular Dynamics run Terminating due to User Request");
+      fatalStop();
+    }
+    afterFrame(frame);
+  }
+
+  void afterFrame(int frame) {
+    const std::string kill_marker = directory_ + "double-kill-after";
+    if (fileExists(kill_marker) && std::atoi(readText(kill_marker).c_str()) == frame) {
+      std::filesystem::remove(kill_marker);  // so that the next start runs on
+      kill(getpid(), SIGKILL);
+    }
+    if (script_.signal_after_frame == frame) {
+      kill(getpid(), SIGTERM);
+      // The host's signal thread ends the process; wait for it, but not forever.
+      const auto deadline = std::chrono::steady_clock::now() + kSignalPatience;
+      while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    if (script_.pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script_.pause_ms));
+  }
+
+  HostCallbacks& host_;
+  std::string header_;  // the first 60 characters of the frame header
+  std::string base_;
+  std::string directory_;
+  std::string progress_;
+  EngineLog log_;
+  Script script_;
+  int atoms_ = 0;
+  std::string title_;
+};
+
+}  // namespace
+
+void dynamic(HostCallbacks& host, int& step_count, double& time_step, double& frame_interval,
+             double& temperature, const char* frame_header, const char* project_name) {
+  EngineDouble(host, frame_header, project_name).run(step_count, time_step, frame_interval, temperature);
+}
+
+}  // namespace vlt
