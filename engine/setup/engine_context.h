@@ -1,0 +1,48 @@
+#pragma once
+// Everything the engine keeps for one run: its named areas, its record
+// files and the host it reports to. The host creates one on the work thread
+// and hands it to the engine; nothing of the engine lives outside it, so
+// every test starts from a fresh state.
+
+#include <memory>
+
+#include "engine/setup/areas.h"
+#include "engine/setup/host_callbacks.h"
+#include "engine/setup/record_files.h"
+
+namespace vlt::engine {
+
+struct Engine {
+  explicit Engine(HostCallbacks& host_callbacks) : host(&host_callbacks) {}
+
+  HostCallbacks* host;
+  RecordFiles files;
+
+  IoUnits io_units;
+  ResidueCodes residue_codes;
+  MachinePrecision machine_precision;
+  CommandArgs command_args;
+  KeyLines key_lines;
+  FileNames file_names;
+  OutputSwitches output_switches;
+  RunSwitches run_switches;
+  TitleLine title_line;
+  AtomCoordinates atom_coordinates;
+  AtomIdentities atom_identities;
+  ConnectivityLists connectivity_lists;
+  FrameTexts frame_texts;
+  PeriodicBox periodic_box;
+  BathSettings bath_settings;
+  MotionArrays motion_arrays;
+  MdRunState md_run_state;
+  StatisticLabels statistic_labels;
+  RandomState random_state;
+  CorrelationData correlation_data;
+  FreeEnergyState free_energy_state;
+  MoleculeLists molecule_lists;
+};
+
+// The areas are large (several megabytes): always on the heap.
+inline std::unique_ptr<Engine> makeEngine(HostCallbacks& host) { return std::make_unique<Engine>(host); }
+
+}  // namespace vlt::engine

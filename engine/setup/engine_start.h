@@ -1,0 +1,24 @@
+#pragma once
+// The frame of every engine run: the start that resets the engine's state
+// and opens its log, the banner, the fatal stop and the normal end.
+
+#include <string_view>
+
+namespace vlt::engine {
+
+struct Engine;
+
+// Resets the process-wide counts and flags, opens the engine log (replacing
+// a file of that name) on a free unit and prints the banner.
+void initial(Engine& e, std::string_view log_name);
+// Fills the residue-code table.
+void initres(Engine& e);
+// The banner: five lines to the host's core log, a framed one in the engine log.
+void promo(Engine& e);
+// Writes the stop lines, closes the engine log and ends in the host's
+// faulty-unit report. Works before the log is open too.
+[[noreturn]] void fatal(Engine& e);
+// Closes the engine log and tells the host of the normal end.
+void final(Engine& e);
+
+}  // namespace vlt::engine
