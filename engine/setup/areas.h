@@ -8,6 +8,7 @@
 
 #include "engine/setup/capacities.h"
 #include "engine/setup/fixed_text.h"
+#include "engine/setup/topology_areas.h"
 
 namespace vlt::engine {
 
@@ -87,6 +88,7 @@ struct AtomCoordinates {
 };
 
 struct AtomIdentities {
+  PerAtom<double> mass{};  // amu
   PerAtom<int> tag{};
   PerAtom<FixedText<3>> name{};
 };
@@ -202,10 +204,6 @@ struct FreeEnergyState {
   int use_spring = 0;
   int correlate = 0;
   int fast_change = 0;
-};
-
-struct MoleculeLists {
-  int count = 0;
 };
 
 }  // namespace vlt::engine

@@ -40,6 +40,12 @@ struct Engine {
   CorrelationData correlation_data;
   FreeEnergyState free_energy_state;
   MoleculeLists molecule_lists;
+  PartnerLists partner_lists;
+  BondList bond_list;
+  AngleList angle_list;
+  TorsionList torsion_list;
+  RingLists ring_lists;
+
 };
 
 // The areas are large (several megabytes): always on the heap.
