@@ -115,9 +115,9 @@ struct PeriodicBox {
   double reference_volume = 0;
   int orthogonal = 0, monoclinic = 0, triclinic = 0, octahedron = 0;
   FixedText<10> space_group;
-  int use_box = 0;          // a periodic box is in use
-  int use_replica = 0;      // the two further cell flags reset by initial
-  int use_box_extra = 0;
+  int use_box = 0;      // a cell exists: the system is periodic
+  int use_image = 0;    // distances go to the nearest periodic image
+  int use_replica = 0;  // the cutoff reaches beyond the nearest image
 };
 
 struct BathSettings {
@@ -204,6 +204,12 @@ struct FreeEnergyState {
   int use_spring = 0;
   int correlate = 0;
   int fast_change = 0;
+};
+
+// Only the FAST-WATER flag so far; the region bounds come with the
+// free-energy set-up.
+struct MutationRanges {
+  int fast_water = 0;
 };
 
 }  // namespace vlt::engine

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/setup/areas.h"
+#include "engine/setup/cutoff_areas.h"
 #include "engine/setup/host_callbacks.h"
 #include "engine/setup/record_files.h"
 
@@ -45,7 +46,9 @@ struct Engine {
   AngleList angle_list;
   TorsionList torsion_list;
   RingLists ring_lists;
-
+  CutoffSettings cutoff_settings;
+  HessianCutoff hessian_cutoff;
+  MutationRanges mutation_ranges;
 };
 
 // The areas are large (several megabytes): always on the heap.

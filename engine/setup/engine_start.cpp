@@ -82,8 +82,8 @@ void resetCounts(Engine& e) {
   e.bath_settings.isothermal = 0;
   e.bath_settings.isobaric = 0;
   e.periodic_box.use_box = 0;
+  e.periodic_box.use_image = 0;
   e.periodic_box.use_replica = 0;
-  e.periodic_box.use_box_extra = 0;
   e.file_names.frame_offset = 0;
   e.output_switches.verbose = 0;
   e.output_switches.debug = 0;

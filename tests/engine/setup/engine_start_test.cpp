@@ -61,7 +61,7 @@ TEST_F(EngineStartTest, InitialResetsTheRunState) {
   s.atom_coordinates.count = 9;
   s.command_args.count = 3;
   s.bath_settings.isothermal = s.bath_settings.isobaric = 1;
-  s.periodic_box.use_box = s.periodic_box.use_replica = s.periodic_box.use_box_extra = 1;
+  s.periodic_box.use_box = s.periodic_box.use_replica = s.periodic_box.use_image = 1;
   s.file_names.frame_offset = 12;
   s.output_switches.verbose = s.output_switches.debug = s.output_switches.abort = 1;
   s.key_lines.count = 40;
@@ -74,7 +74,7 @@ TEST_F(EngineStartTest, InitialResetsTheRunState) {
   EXPECT_EQ(s.atom_coordinates.count, 0);
   EXPECT_EQ(s.command_args.count, 0);
   EXPECT_EQ(s.bath_settings.isothermal + s.bath_settings.isobaric, 0);
-  EXPECT_EQ(s.periodic_box.use_box + s.periodic_box.use_replica + s.periodic_box.use_box_extra, 0);
+  EXPECT_EQ(s.periodic_box.use_box + s.periodic_box.use_replica + s.periodic_box.use_image, 0);
   EXPECT_EQ(s.file_names.frame_offset, 0);
   EXPECT_EQ(s.output_switches.verbose + s.output_switches.debug + s.output_switches.abort, 0);
   EXPECT_EQ(s.key_lines.count, 0);
