@@ -5,6 +5,7 @@
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 #include "engine/setup/free_format.h"
+#include "engine/setup/keyword_line.h"
 #include "engine/setup/text_scanners.h"
 
 namespace vlt::engine {
@@ -46,13 +47,9 @@ void setInteger(std::string_view rest, int& field) {
 
 void applyCutoffKeyword(Engine& e, const FixedText<kKeyLineLength>& line, bool& truncate) {
   CutoffSettings& s = e.cutoff_settings;
-  FixedText<kKeywordLength> word;
-  int next = 1;
-  gettext(line.view(), word.chars, next);
-  upcase(word.chars);
-  const std::string_view key = word.view();
-  const std::string_view rest = line.view().substr(static_cast<std::size_t>(next - 1));
-  const auto is = [key](std::string_view name) { return key.substr(0, name.size()) == name; };
+  const KeywordLine keyword(line);
+  const std::string_view rest = keyword.rest;
+  const auto is = [&keyword](std::string_view name) { return keyword.is(name); };
   if (is("EWALD ")) {
     s.use_ewald = 1;
   } else if (is("EWALD-CUTOFF ")) {

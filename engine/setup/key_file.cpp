@@ -7,30 +7,12 @@
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 #include "engine/setup/free_format.h"
+#include "engine/setup/keyword_line.h"
 #include "engine/setup/text_scanners.h"
 #include "engine/setup/versioned_names.h"
 
 namespace vlt::engine {
 namespace {
-
-constexpr std::size_t kKeywordLength = 20;
-
-struct FirstWord {
-  FixedText<kKeywordLength> word;
-  int next = 1;  // the position right after the word
-};
-
-// The line's first word, upper-cased, as every keyword routine takes it.
-FirstWord firstWord(const FixedText<kKeyLineLength>& line) {
-  FirstWord first;
-  gettext(line.view(), first.word.chars, first.next);
-  upcase(first.word.chars);
-  return first;
-}
-
-std::string_view restOf(const FixedText<kKeyLineLength>& line, int next) {
-  return line.view().substr(static_cast<std::size_t>(next - 1));
-}
 
 bool isBlankRecord(std::string_view record) {
   return std::all_of(record.begin(), record.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
@@ -91,11 +73,11 @@ void echoLines(Engine& e) {
   bool first_echo = true;
   for (int i = 1; i <= e.key_lines.count; ++i) {
     const FixedText<kKeyLineLength>& line = e.key_lines.lines[static_cast<std::size_t>(i)];
-    const FirstWord first = firstWord(line);
+    const KeywordLine first(line);
     if (first.word.trimmed() != "ECHO") continue;
     if (first_echo) e.files.write(e.io_units.output, "");
     first_echo = false;
-    const std::string_view rest = restOf(line, first.next);
+    const std::string_view rest = first.rest;
     e.files.write(e.io_units.output, rest.substr(0, static_cast<std::size_t>(trimtext(rest))));
   }
 }
@@ -158,8 +140,8 @@ void control(Engine& e) {
   run.archive = run.binary = run.noversion = run.overwrite = run.save_cycle = 0;
   for (int i = 1; i <= e.key_lines.count; ++i) {
     const FixedText<kKeyLineLength>& line = e.key_lines.lines[static_cast<std::size_t>(i)];
-    const FirstWord first = firstWord(line);
-    applyControlKeyword(e, first.word.trimmed(), restOf(line, first.next));
+    const KeywordLine first(line);
+    applyControlKeyword(e, first.word.trimmed(), first.rest);
   }
 }
 

@@ -5,12 +5,11 @@
 
 #include "engine/setup/engine_context.h"
 #include "engine/setup/free_format.h"
+#include "engine/setup/keyword_line.h"
 #include "engine/setup/text_scanners.h"
 
 namespace vlt::engine {
 namespace {
-
-constexpr std::size_t kKeywordLength = 20;
 
 void readValue(std::string_view rest, double& field) {
   double value = field;
@@ -28,13 +27,9 @@ void clearCell(PeriodicBox& box) {
 }
 
 void applyCellKeyword(PeriodicBox& box, const FixedText<kKeyLineLength>& line) {
-  FixedText<kKeywordLength> word;
-  int next = 1;
-  gettext(line.view(), word.chars, next);
-  upcase(word.chars);
-  const std::string_view key = word.view();
-  const std::string_view rest = line.view().substr(static_cast<std::size_t>(next - 1));
-  const auto is = [key](std::string_view name) { return key.substr(0, name.size()) == name; };
+  const KeywordLine keyword(line);
+  const std::string_view rest = keyword.rest;
+  const auto is = [&keyword](std::string_view name) { return keyword.is(name); };
   if (is("A-AXIS ")) {
     readValue(rest, box.length[0]);
   } else if (is("B-AXIS ")) {
@@ -50,6 +45,7 @@ void applyCellKeyword(PeriodicBox& box, const FixedText<kKeyLineLength>& line) {
   } else if (is("OCTAHEDRON ")) {
     box.octahedron = 1;
   } else if (is("SPACEGROUP ")) {
+    int next = keyword.next;
     getword(line.view(), box.space_group.chars, next);
   }
 }
