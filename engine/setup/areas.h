@@ -90,7 +90,11 @@ struct AtomCoordinates {
 struct AtomIdentities {
   PerAtom<double> mass{};  // amu
   PerAtom<int> tag{};
+  PerAtom<int> atom_class{};
+  PerAtom<int> atomic_number{};
+  PerAtom<int> valence{};  // bonded neighbours its type expects
   PerAtom<FixedText<3>> name{};
+  PerAtom<FixedText<20>> description{};
 };
 
 struct ConnectivityLists {
@@ -206,9 +210,17 @@ struct FreeEnergyState {
   int fast_change = 0;
 };
 
-// Only the FAST-WATER flag so far; the region bounds come with the
-// free-energy set-up.
+// The atom regions of a free-energy run: 0 mutate-in, 1 mutate-out, 2 the
+// remaining atoms.
 struct MutationRanges {
+  std::array<int, 3> first_atom{0, 0, 1};
+  std::array<int, 3> last_atom{};
+  std::array<int, 3> lowest_group{};
+  std::array<int, 3> highest_group{};
+  int fast_water_group = 0;   // group index of the first FAST-WATER atom
+  int fast_water_first = 0;   // first atom of the fast-code water
+  int display_lines = 0;      // frame lines the host copies into the display file
+  std::array<int, 3> region_on{0, 0, 1};  // region 2: partial mutation
   int fast_water = 0;
 };
 

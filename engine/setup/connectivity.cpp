@@ -20,11 +20,7 @@ namespace {
 
 bool contains(std::span<const int> list, int atom) { return std::find(list.begin(), list.end(), atom) != list.end(); }
 
-[[noreturn]] void tooMany(Engine& e, std::string_view message) {
-  e.files.write(e.io_units.output, "");
-  e.files.write(e.io_units.output, message);
-  fatal(e);
-}
+[[noreturn]] void tooMany(Engine& e, std::string_view message) { fatalWith(e, message); }
 
 void attach13(Engine& e, int i) {
   auto& lists = e.partner_lists;

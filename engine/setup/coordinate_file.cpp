@@ -22,11 +22,7 @@ namespace {
 constexpr std::size_t kRecordLength = 120;
 using FileName = FixedText<kFileNameLength>;
 
-[[noreturn]] void stopWith(Engine& e, std::string_view message) {
-  e.files.write(e.io_units.output, "");
-  e.files.write(e.io_units.output, message);
-  fatal(e);
-}
+[[noreturn]] void stopWith(Engine& e, std::string_view message) { fatalWith(e, message); }
 
 [[noreturn]] void unableToFind(Engine& e) {
   stopWith(e, " READXYZ  --  Unable to Find the Cartesian Coordinates File");

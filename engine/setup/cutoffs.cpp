@@ -101,11 +101,7 @@ void applyCutoffKeyword(Engine& e, const FixedText<kKeyLineLength>& line, bool& 
   }
 }
 
-[[noreturn]] void stop(Engine& e, std::string_view message) {
-  e.files.write(e.io_units.output, "");
-  e.files.write(e.io_units.output, message);
-  fatal(e);
-}
+[[noreturn]] void stop(Engine& e, std::string_view message) { fatalWith(e, message); }
 
 void checkWaterCutoffs(Engine& e) {
   CutoffSettings& s = e.cutoff_settings;

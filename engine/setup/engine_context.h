@@ -7,9 +7,13 @@
 #include <memory>
 
 #include "engine/setup/areas.h"
+#include "engine/setup/charge_areas.h"
 #include "engine/setup/cutoff_areas.h"
+#include "engine/setup/forcefield_tables.h"
 #include "engine/setup/host_callbacks.h"
 #include "engine/setup/record_files.h"
+#include "engine/setup/selection_areas.h"
+#include "engine/setup/term_areas.h"
 
 namespace vlt::engine {
 
@@ -49,6 +53,15 @@ struct Engine {
   CutoffSettings cutoff_settings;
   HessianCutoff hessian_cutoff;
   MutationRanges mutation_ranges;
+  ForcefieldTables forcefield_tables;
+  PotentialSwitches potential_switches;
+  TermSettings term_settings;
+  VdwSettings vdw_settings;
+  VdwPairTables vdw_pair_tables;
+  ChargeList charge_list;
+  ActiveAtoms active_atoms;
+  AtomGroups atom_groups;
+  RestraintLists restraint_lists;
 };
 
 // The areas are large (several megabytes): always on the heap.

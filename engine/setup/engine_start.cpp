@@ -134,6 +134,12 @@ void fatal(Engine& e) {
   std::abort();
 }
 
+void fatalWith(Engine& e, std::string_view message) {
+  e.files.write(e.io_units.output, "");
+  e.files.write(e.io_units.output, message);
+  fatal(e);
+}
+
 void final(Engine& e) {
   e.files.close(e.io_units.output);
   e.host->EngineMessage(kNormalEndLine.data(), static_cast<int>(kNormalEndLine.size()));

@@ -18,6 +18,8 @@ void promo(Engine& e);
 // Writes the stop lines, closes the engine log and ends in the host's
 // faulty-unit report. Works before the log is open too.
 [[noreturn]] void fatal(Engine& e);
+// An empty record and the message on the engine log, then the fatal stop.
+[[noreturn]] void fatalWith(Engine& e, std::string_view message);
 // Closes the engine log and tells the host of the normal end.
 void final(Engine& e);
 

@@ -57,11 +57,7 @@ class ColumnMajor {
   int leading_;
 };
 
-[[noreturn]] void stopInvert(Engine& e, std::string_view message) {
-  e.files.write(e.io_units.output, "");
-  e.files.write(e.io_units.output, message);
-  fatal(e);
-}
+[[noreturn]] void stopInvert(Engine& e, std::string_view message) { fatalWith(e, message); }
 
 [[noreturn]] void singular(Engine& e) { stopInvert(e, " INVERT  --  Cannot Invert a Singular Matrix"); }
 

@@ -52,9 +52,7 @@ void storeKeyLine(Engine& e, std::string_view record) {
   ++keys.count;
   keys.lines[static_cast<std::size_t>(keys.count)].assign(record);
   if (keys.count == kMaxKeyLines) {
-    e.files.write(e.io_units.output, "");
-    e.files.write(e.io_units.output, " GETKEY  --  Keyfile Too Large; Increase MAXKEY");
-    fatal(e);
+    fatalWith(e, " GETKEY  --  Keyfile Too Large; Increase MAXKEY");
   }
 }
 

@@ -147,9 +147,7 @@ double erfc(double x) {
 
 double erfinv(Engine& e, double x) {
   if (!(std::fabs(x) < 1.0)) {
-    e.files.write(e.io_units.output, "");
-    e.files.write(e.io_units.output, " ERFINV  --  Illegal Argument to Inverse Error Function");
-    fatal(e);
+    fatalWith(e, " ERFINV  --  Illegal Argument to Inverse Error Function");
   }
   constexpr double kTwoOverSqrtPi = 1.1283791670955126;
   double y = estimateInverse(x);

@@ -202,9 +202,7 @@ class RestartReader {
     stop(" READDYN  --  Error in Dynamics Restart File at Atom" + formatI(at, 6));
   }
   [[noreturn]] void stop(std::string_view message) {
-    e_.files.write(e_.io_units.output, "");
-    e_.files.write(e_.io_units.output, message);
-    fatal(e_);
+    fatalWith(e_, message);
   }
 
  private:

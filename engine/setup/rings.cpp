@@ -23,9 +23,7 @@ template <std::size_t Size, std::size_t Capacity>
 void store(Engine& e, int& count, std::array<std::array<int, Size>, Capacity>& table,
            const std::array<int, Size>& ring) {
   if (count == static_cast<int>(Capacity) - 1) {
-    e.files.write(e.io_units.output, "");
-    e.files.write(e.io_units.output, " RINGS  --  Too many " + std::to_string(Size) + "-Membered Rings");
-    fatal(e);
+    fatalWith(e, " RINGS  --  Too many " + std::to_string(Size) + "-Membered Rings");
   }
   table[static_cast<std::size_t>(++count)] = ring;
 }

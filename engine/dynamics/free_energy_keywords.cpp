@@ -1,0 +1,3 @@
+#include "engine/dynamics/free_energy_keywords.h"
+
+#include "engine/setup/engine_context.h"
