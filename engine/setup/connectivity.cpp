@@ -78,6 +78,14 @@ std::span<const int> bondedNeighbours(const Engine& e, int atom) {
       .first(static_cast<std::size_t>(e.connectivity_lists.count[a]));
 }
 
+std::span<const int> partners13(const Engine& e, int atom) {
+  const auto a = static_cast<std::size_t>(atom);
+  return std::span<const int>(e.partner_lists.partner13[a]).first(static_cast<std::size_t>(e.partner_lists.count13[a]));
+}
+
+bool bonded(const Engine& e, int a, int b) { return contains(bondedNeighbours(e, a), b); }
+bool partner13(const Engine& e, int a, int b) { return contains(partners13(e, a), b); }
+
 void attach(Engine& e) {
   const int n = e.atom_coordinates.count;
   for (int i = 1; i <= n; ++i) attach13(e, i);

@@ -12,6 +12,11 @@ struct Engine;
 
 // The bonded neighbours of an atom, in list order.
 std::span<const int> bondedNeighbours(const Engine& e, int atom);
+// The 1-3 partners of an atom, ascending.
+std::span<const int> partners13(const Engine& e, int atom);
+// Whether b is a bonded neighbour of a; whether b is a 1-3 partner of a.
+bool bonded(const Engine& e, int a, int b);
+bool partner13(const Engine& e, int a, int b);
 
 void attach(Engine& e);
 void bonds(Engine& e);

@@ -2,6 +2,8 @@
 // How far each non-bonded interaction reaches. Taper starts below 1.0 are
 // fractions of their cutoff until cutoffs turns them into distances.
 
+#include <array>
+
 namespace vlt::engine {
 
 struct CutoffSettings {
@@ -26,6 +28,12 @@ struct CutoffSettings {
   double water_neighbor_cutoff = -1.0;
   int use_anti_taper = 0;
   int anti_taper_integer = 0;
+  std::array<double, 4> long_range_integrals{};  // J12, J6, K12, K6
+  std::array<double, 4> anti_taper_integrals{};  // A12, A6, B12, B6
+  double long_range_energy_correction = 0;
+  double long_range_virial_correction = 0;
+  double anti_taper_energy_correction = 0;
+  double anti_taper_virial_correction = 0;
 };
 
 // Kept apart from the other cutoffs: no calculation of this engine reads it.

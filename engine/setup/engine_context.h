@@ -11,9 +11,12 @@
 #include "engine/setup/cutoff_areas.h"
 #include "engine/setup/forcefield_tables.h"
 #include "engine/setup/host_callbacks.h"
+#include "engine/setup/periodic_areas.h"
 #include "engine/setup/record_files.h"
 #include "engine/setup/selection_areas.h"
+#include "engine/setup/solvation_areas.h"
 #include "engine/setup/term_areas.h"
+#include "engine/setup/valence_areas.h"
 
 namespace vlt::engine {
 
@@ -62,6 +65,13 @@ struct Engine {
   ActiveAtoms active_atoms;
   AtomGroups atom_groups;
   RestraintLists restraint_lists;
+  TaperCoefficients taper_coefficients;
+  ReplicaCells replica_cells;
+  MoleculeOffsets molecule_offsets;
+  UreyList urey_list;
+  ImproperList improper_list;
+  ImptorList imptor_list;
+  SolvationArrays solvation_arrays;
 };
 
 // The areas are large (several megabytes): always on the heap.

@@ -14,11 +14,6 @@
 namespace vlt::engine {
 namespace {
 
-bool bonded(const Engine& e, int a, int b) {
-  const auto list = bondedNeighbours(e, a);
-  return std::find(list.begin(), list.end(), b) != list.end();
-}
-
 template <std::size_t Size, std::size_t Capacity>
 void store(Engine& e, int& count, std::array<std::array<int, Size>, Capacity>& table,
            const std::array<int, Size>& ring) {

@@ -20,13 +20,13 @@ using vlt_test::FatalStop;
 
 const std::string kFatalEnd = "\n MORVIN is Unable to Continue; Terminating the Current Calculation\n\n";
 
-std::vector<int> partners13(const Engine& e, int atom) {
+std::vector<int> listed13(const Engine& e, int atom) {
   const auto a = static_cast<std::size_t>(atom);
   const auto& lists = e.partner_lists;
   return {lists.partner13[a].begin(), lists.partner13[a].begin() + lists.count13[a]};
 }
 
-std::vector<int> partners14(const Engine& e, int atom) {
+std::vector<int> listed14(const Engine& e, int atom) {
   const auto a = static_cast<std::size_t>(atom);
   const auto& lists = e.partner_lists;
   return {lists.partner14[a].begin(), lists.partner14[a].begin() + lists.count14[a]};
@@ -104,8 +104,8 @@ TEST_F(TopologyTest, PartnerListsAreSortedAndKeepRepeats) {
       {39, {}, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(partners13(e(), c.atom), c.one_three) << "atom " << c.atom;
-    EXPECT_EQ(partners14(e(), c.atom), c.one_four) << "atom " << c.atom;
+    EXPECT_EQ(listed13(e(), c.atom), c.one_three) << "atom " << c.atom;
+    EXPECT_EQ(listed14(e(), c.atom), c.one_four) << "atom " << c.atom;
   }
 }
 
@@ -177,9 +177,9 @@ TEST_F(TopologyTest, TorsionsFollowBondThenNeighbourOrderAndSkipThreeRings) {
 TEST_F(TopologyTest, PartnerListsCoverAtomsAbove4000) {
   vlt_test::connect(e(), 4500, waters(1500));
   vlt::engine::attach(e());
-  EXPECT_EQ(partners13(e(), 4500), std::vector<int>{4499});
-  EXPECT_EQ(partners13(e(), 4001), std::vector<int>{4002});
-  EXPECT_EQ(partners13(e(), 4498), std::vector<int>{});
+  EXPECT_EQ(listed13(e(), 4500), std::vector<int>{4499});
+  EXPECT_EQ(listed13(e(), 4001), std::vector<int>{4002});
+  EXPECT_EQ(listed13(e(), 4498), std::vector<int>{});
   EXPECT_EQ(total13(e()), 3000);
   EXPECT_EQ(total14(e()), 0);
 }

@@ -1,0 +1,207 @@
+#include "engine/dynamics/periodic_images.h"
+
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+
+#include "engine/setup/engine_context.h"
+#include "engine/setup/engine_start.h"
+
+namespace vlt::engine {
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr std::string_view kImageStop =
+    " IMAGE  --  Non-finite Coordinates or Cell; Check the Dynamics for Errors";
+constexpr std::string_view kBoundsStop =
+    " BOUNDS  --  Non-finite Coordinates or Cell; Check the Dynamics for Errors";
+
+enum class Shape { none, orthogonal, monoclinic, triclinic, octahedron };
+
+Shape shapeOf(const PeriodicBox& box) {
+  if (box.use_box == 0) return Shape::none;
+  if (box.orthogonal != 0) return Shape::orthogonal;
+  if (box.monoclinic != 0) return Shape::monoclinic;
+  if (box.triclinic != 0) return Shape::triclinic;
+  if (box.octahedron != 0) return Shape::octahedron;
+  return Shape::none;
+}
+
+// The result of subtracting the edge while u > half, then adding it while
+// u < -half, without the loop: fmod is exact, so a separation many edges
+// away costs no more than a near one, and one step gives the same bits as
+// the loop. False, with u untouched, when u or the edge would make that
+// loop run forever or say nothing.
+bool wrap(double& u, double edge, double half) {
+  if (!std::isfinite(u) || !std::isfinite(edge) || !(edge > 0.0)) return false;
+  if (u > half) {
+    u = std::fmod(u, edge);
+    if (u > half) u -= edge;
+  } else if (u < -half) {
+    u = std::fmod(u, edge);
+    if (u < -half) u += edge;
+  }
+  return true;
+}
+
+bool wrapAll(Vector3& r, const Vector3& edge, const Vector3& half) {
+  return wrap(r[0], edge[0], half[0]) && wrap(r[1], edge[1], half[1]) && wrap(r[2], edge[2], half[2]);
+}
+
+// Coordinates along the cell edges, in length units.
+Vector3 toOblique(const PeriodicBox& box, Shape shape, const Vector3& r) {
+  if (shape == Shape::monoclinic) {
+    const double z = r[2] / box.beta_sin;
+    return {r[0] - z * box.beta_cos, r[1], z};
+  }
+  if (shape == Shape::triclinic) {
+    const double z = r[2] / box.gamma_term;
+    const double y = (r[1] - z * box.beta_term) / box.gamma_sin;
+    return {r[0] - y * box.gamma_cos - z * box.beta_cos, y, z};
+  }
+  return r;
+}
+
+Vector3 fromOblique(const PeriodicBox& box, Shape shape, const Vector3& r) {
+  if (shape == Shape::monoclinic) return {r[0] + r[2] * box.beta_cos, r[1], r[2] * box.beta_sin};
+  if (shape == Shape::triclinic) {
+    return {r[0] + r[1] * box.gamma_cos + r[2] * box.beta_cos, r[1] * box.gamma_sin + r[2] * box.beta_term,
+            r[2] * box.gamma_term};
+  }
+  return r;
+}
+
+// The truncated octahedron's corners belong to the neighbouring cells.
+void foldCorner(const PeriodicBox& box, Vector3& r) {
+  if (std::abs(r[0]) + std::abs(r[1]) + std::abs(r[2]) <= box.octahedron_three_quarter) return;
+  for (std::size_t i = 0; i < 3; ++i) r[i] -= std::copysign(box.half_length[i], r[i]);
+}
+
+void addReplicaOffset(const Engine& e, Vector3& r, int k) {
+  const ReplicaCells& cells = e.replica_cells;
+  if (k < 1 || k > cells.count) return;
+  const auto& multiple = cells.offset[static_cast<std::size_t>(k)];
+  for (std::size_t i = 0; i < 3; ++i) r[i] += multiple[i] * e.periodic_box.length[i];
+}
+
+// The centre wrapped into the primary cell itself, never a replica.
+Vector3 intoPrimaryCell(Engine& e, const Vector3& centre) {
+  const PeriodicBox& box = e.periodic_box;
+  const Shape shape = shapeOf(box);
+  if (shape == Shape::none) return centre;
+  Vector3 r = toOblique(box, shape, centre);
+  if (!wrapAll(r, box.length, box.half_length)) fatalWith(e, kBoundsStop);
+  if (shape == Shape::octahedron) foldCorner(box, r);
+  return fromOblique(box, shape, r);
+}
+
+Vector3 position(const AtomCoordinates& atoms, int atom) {
+  const auto i = static_cast<std::size_t>(atom);
+  return {atoms.x[i], atoms.y[i], atoms.z[i]};
+}
+
+Vector3 centreOf(const Engine& e, int first, int last, double molecule_mass) {
+  const MoleculeLists& molecules = e.molecule_lists;
+  const PerAtom<double>& mass = e.atom_identities.mass;
+  bool massless = true;
+  for (int slot = first; slot <= last; ++slot) {
+    if (mass[static_cast<std::size_t>(molecules.atoms[static_cast<std::size_t>(slot)])] != 0.0) massless = false;
+  }
+  Vector3 sum{};
+  for (int slot = first; slot <= last; ++slot) {
+    const int atom = molecules.atoms[static_cast<std::size_t>(slot)];
+    const double weight = massless ? 1.0 : mass[static_cast<std::size_t>(atom)];
+    const Vector3 r = position(e.atom_coordinates, atom);
+    for (std::size_t i = 0; i < 3; ++i) sum[i] += weight * r[i];
+  }
+  const double total = massless ? static_cast<double>(last - first + 1) : molecule_mass;
+  return {sum[0] / total, sum[1] / total, sum[2] / total};
+}
+
+void keepMoleculeInCell(Engine& e, int molecule) {
+  const MoleculeLists& molecules = e.molecule_lists;
+  const auto [first, last] = molecules.first_last[static_cast<std::size_t>(molecule)];
+  const Vector3 centre = centreOf(e, first, last, molecules.mass[static_cast<std::size_t>(molecule)]);
+  const Vector3 moved = intoPrimaryCell(e, centre);
+  AtomCoordinates& atoms = e.atom_coordinates;
+  MoleculeOffsets& offsets = e.molecule_offsets;
+  for (int slot = first; slot <= last; ++slot) {
+    const auto i = static_cast<std::size_t>(molecules.atoms[static_cast<std::size_t>(slot)]);
+    offsets.x[i] = atoms.x[i] - centre[0];
+    offsets.y[i] = atoms.y[i] - centre[1];
+    offsets.z[i] = atoms.z[i] - centre[2];
+    atoms.x[i] = moved[0] + offsets.x[i];
+    atoms.y[i] = moved[1] + offsets.y[i];
+    atoms.z[i] = moved[2] + offsets.z[i];
+  }
+}
+
+void setShapeTerms(PeriodicBox& box) {
+  box.beta_sin = 1.0;
+  box.beta_cos = 0.0;
+  box.gamma_sin = 1.0;
+  box.gamma_cos = 0.0;
+  box.beta_term = 0.0;
+  box.gamma_term = 1.0;
+  if (box.monoclinic != 0) {
+    const double beta = box.angle[1] * kRadiansPerDegree;
+    box.beta_sin = std::sin(beta);
+    box.beta_cos = std::cos(beta);
+    box.gamma_term = box.beta_sin;
+  } else if (box.triclinic != 0) {
+    const double alpha = box.angle[0] * kRadiansPerDegree;
+    const double beta = box.angle[1] * kRadiansPerDegree;
+    const double gamma = box.angle[2] * kRadiansPerDegree;
+    box.beta_sin = std::sin(beta);
+    box.beta_cos = std::cos(beta);
+    box.gamma_sin = std::sin(gamma);
+    box.gamma_cos = std::cos(gamma);
+    box.beta_term = (std::cos(alpha) - box.beta_cos * box.gamma_cos) / box.gamma_sin;
+    box.gamma_term = std::sqrt(1.0 - box.beta_cos * box.beta_cos - box.beta_term * box.beta_term);
+  }
+}
+
+double cellVolume(const PeriodicBox& box) {
+  const double edges = box.length[0] * box.length[1] * box.length[2];
+  if (box.monoclinic != 0) return edges * box.beta_sin;
+  if (box.triclinic != 0) return edges * box.gamma_sin * box.gamma_term;
+  if (box.octahedron != 0) return 0.5 * edges;
+  return edges;
+}
+
+}  // namespace
+
+void lattice(Engine& e) {
+  PeriodicBox& box = e.periodic_box;
+  if (box.use_box == 0) return;
+  for (std::size_t i = 0; i < 3; ++i) box.half_length[i] = 0.5 * box.length[i];
+  if (box.octahedron != 0) box.octahedron_three_quarter = 0.75 * box.length[0];
+  e.replica_cells.edge = box.length;
+  e.replica_cells.half_edge = box.half_length;
+  setShapeTerms(box);
+  box.volume = cellVolume(box);
+}
+
+void image(Engine& e, double& x, double& y, double& z, int k) {
+  const PeriodicBox& box = e.periodic_box;
+  const Shape shape = shapeOf(box);
+  if (shape == Shape::none) return;
+  Vector3 r = toOblique(box, shape, {x, y, z});
+  if (shape == Shape::octahedron) {
+    if (!wrapAll(r, box.length, box.half_length)) fatalWith(e, kImageStop);
+    foldCorner(box, r);
+  } else {
+    addReplicaOffset(e, r, k);
+    if (!wrapAll(r, e.replica_cells.edge, e.replica_cells.half_edge)) fatalWith(e, kImageStop);
+  }
+  const Vector3 mapped = fromOblique(box, shape, r);
+  x = mapped[0];
+  y = mapped[1];
+  z = mapped[2];
+}
+
+void bounds(Engine& e) {
+  for (int molecule = 1; molecule <= e.molecule_lists.count; ++molecule) keepMoleculeInCell(e, molecule);
+}
+
+}  // namespace vlt::engine
