@@ -32,7 +32,7 @@ std::size_t at(int index) { return static_cast<std::size_t>(index); }
 void writeLog(Engine& e, const std::string& record) { e.files.write(e.io_units.output, record); }
 
 void reportClassLimit(Engine& e) {
-  reportTableFull(e, Record().a(" KVDW  --  Only Atom Classes through").i(kMaxClasses, 4).a(" are Allowed").str());
+  reportAndAbort(e, Record().a(" KVDW  --  Only Atom Classes through").i(kMaxClasses, 4).a(" are Allowed").str());
 }
 
 // A class number from the key text is used as a table index only within

@@ -7,6 +7,7 @@
 #include "engine/setup/engine_context.h"
 #include "engine/setup/free_format.h"
 #include "engine/setup/keyword_line.h"
+#include "engine/setup/log_listing.h"
 #include "engine/setup/record_format.h"
 #include "engine/setup/text_scanners.h"
 
@@ -47,20 +48,6 @@ std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
 void write(Engine& e, std::string_view text) { e.files.write(e.io_units.output, text); }
 
-void writeRefusal(Engine& e, std::string_view message) {
-  write(e, "");
-  write(e, message);
-  e.output_switches.abort = 1;
-}
-
-void writeHeading(Engine& e, std::string_view title, std::string_view columns) {
-  write(e, "");
-  write(e, title);
-  write(e, "");
-  write(e, columns);
-  write(e, "");
-}
-
 void writeTypeHeading(Engine& e, std::string_view title) {
   writeHeading(e, title,
                Record()
@@ -94,7 +81,7 @@ void writeTypeRow(Engine& e, int number, int atom_class, const AtomLine& atom) {
 // A class of 0 stands for the line's own (type or atom) number.
 int classFor(const AtomLine& atom, int number) { return atom.atom_class == 0 ? number : atom.atom_class; }
 
-void refuseClass(Engine& e) { writeRefusal(e, " KATOM   --  Too many Atom Classes; Increase MAXCLASS"); }
+void refuseClass(Engine& e) { reportAndAbort(e, " KATOM   --  Too many Atom Classes; Increase MAXCLASS"); }
 
 void addTypes(Engine& e) {
   ForcefieldTables& t = e.forcefield_tables;
@@ -103,7 +90,7 @@ void addTypes(Engine& e) {
     const std::optional<AtomLine> atom = readAtomLine(e.key_lines.lines[at(k)]);
     if (!atom || atom->number <= 0) continue;
     if (atom->number > kMaxTypes) {
-      writeRefusal(e, " KATOM   --  Too many Atom Types; Increase MAXTYP");
+      reportAndAbort(e, " KATOM   --  Too many Atom Types; Increase MAXTYP");
       continue;
     }
     const int type = atom->number;

@@ -4,23 +4,6 @@
 
 namespace vlt::engine {
 
-void Heading::writeOnce(Engine& e) {
-  if (written_) return;
-  written_ = true;
-  const int log = e.io_units.output;
-  e.files.write(log, "");
-  e.files.write(log, title_);
-  e.files.write(log, "");
-  e.files.write(log, columns_);
-  e.files.write(log, "");
-}
-
-void reportTableFull(Engine& e, std::string_view too_many) {
-  e.files.write(e.io_units.output, "");
-  e.files.write(e.io_units.output, too_many);
-  e.output_switches.abort = 1;
-}
-
 bool useRingTable(const Engine& e, int ring_size, int table_length) {
   if (table_length <= 0) return false;
   const RingLists& rings = e.ring_lists;

@@ -12,6 +12,7 @@
 
 #include "engine/setup/engine_context.h"
 #include "engine/setup/keyword_line.h"
+#include "engine/setup/log_listing.h"
 
 namespace vlt::engine {
 
@@ -30,21 +31,8 @@ void forEachRecord(const Engine& e, std::initializer_list<std::string_view> keyw
   }
 }
 
-// A listing heading: an empty record, the title, an empty record, the
-// column header and an empty record, written before the first row only.
-class Heading {
- public:
-  Heading(std::string_view title, std::string columns) : title_(title), columns_(std::move(columns)) {}
-  void writeOnce(Engine& e);
-
- private:
-  std::string_view title_;
-  std::string columns_;
-  bool written_ = false;
-};
-
-// An empty record and the message on the log; the abort flag set.
-void reportTableFull(Engine& e, std::string_view too_many);
+// The routine's "Too many" message: an empty record, the message, the abort flag.
+inline void reportTableFull(Engine& e, std::string_view too_many) { reportAndAbort(e, too_many); }
 
 // Stores key and values in the first entry whose key is blank or equal.
 // When every entry holds another key: an empty record and the message on

@@ -9,6 +9,7 @@
 #include "engine/setup/engine_context.h"
 #include "engine/setup/free_format.h"
 #include "engine/setup/keyword_line.h"
+#include "engine/setup/log_listing.h"
 #include "engine/setup/record_format.h"
 
 namespace vlt::engine {
@@ -37,14 +38,6 @@ std::optional<ChargeLine> readChargeLine(const FixedText<kKeyLineLength>& line) 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
 void write(Engine& e, std::string_view text) { e.files.write(e.io_units.output, text); }
-
-void writeHeading(Engine& e, std::string_view title, std::string_view columns) {
-  write(e, "");
-  write(e, title);
-  write(e, "");
-  write(e, columns);
-  write(e, "");
-}
 
 void writeRow(Engine& e, int number, double charge) {
   write(e, Record().x(6).i(number, 6).x(6).f(charge, 12, 3).str());
