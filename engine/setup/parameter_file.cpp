@@ -9,12 +9,12 @@
 #include "engine/setup/class_keys.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
+#include "engine/setup/fold_records.h"
 #include "engine/setup/forcefield_keywords.h"
 #include "engine/setup/free_format.h"
 #include "engine/setup/keyword_line.h"
 #include "engine/setup/record_files.h"
 #include "engine/setup/text_scanners.h"
-#include "engine/setup/torsion_phases.h"
 #include "engine/setup/versioned_names.h"
 
 namespace vlt::engine {
@@ -263,22 +263,9 @@ void readImproper(const Reading& r) {
          values);
 }
 
-// Four classes, then up to six amplitude, phase and fold triples, turned
-// into one amplitude and phase per fold.
-struct FoldRecord {
-  std::array<int, 4> classes{};
-  SixFolds amplitude{};
-  SixFolds phase{};
-};
-
 FoldRecord readFolds(const Reading& r) {
-  FoldRecord record;
-  std::array<int, 6> fold{};
-  FreeFormat input = r.values();
-  for (int& number : record.classes) input.read(number);
-  for (std::size_t i = 0; i < fold.size(); ++i) input.readAll(record.amplitude[i], record.phase[i], fold[i]);
+  const FoldRecord record = readFoldRecord(r.keyword.rest);
   for (const int number : record.classes) checkClass(r.e, number);
-  torphase(fold, record.amplitude, record.phase);
   return record;
 }
 
