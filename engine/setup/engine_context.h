@@ -9,6 +9,7 @@
 #include "engine/setup/areas.h"
 #include "engine/setup/charge_areas.h"
 #include "engine/setup/cutoff_areas.h"
+#include "engine/setup/energy_areas.h"
 #include "engine/setup/forcefield_tables.h"
 #include "engine/setup/host_callbacks.h"
 #include "engine/setup/periodic_areas.h"
@@ -72,6 +73,12 @@ struct Engine {
   ImproperList improper_list;
   ImptorList imptor_list;
   SolvationArrays solvation_arrays;
+  EnergyComponents energy_components;
+  GradientComponents gradient_components;
+  VirialTensor virial_tensor;
+  IntermolecularEnergy intermolecular_energy;
+  NonbondedWork nonbonded_work;
+  NeighbourList neighbour_list;
 };
 
 // The areas are large (several megabytes): always on the heap.
