@@ -21,7 +21,6 @@ namespace {
 using Key = FixedText<12>;
 using Ordering = std::array<std::size_t, 3>;  // positions in the centre's neighbour list
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr std::size_t kImptorFolds = 3;
 
 // The orderings of a centre's neighbours b, c, d that an improper dihedral
@@ -171,16 +170,6 @@ void makeImptors(Engine& e, const Centre& centre, int length) {
       const Ordering& o = kImptorOrderings[k];
       appendImptor(e, {centre.neighbours[o[0]], centre.neighbours[o[1]], centre.atom, centre.neighbours[o[2]]},
                    entry.values, factor);
-    }
-  }
-}
-
-void storePhaseTerms(ImptorList& list) {
-  for (auto& fold : list.fold) {
-    for (int i = 1; i <= list.count; ++i) {
-      auto& term = fold[static_cast<std::size_t>(i)];
-      term[2] = std::cos(term[1] * kRadiansPerDegree);
-      term[3] = std::sin(term[1] * kRadiansPerDegree);
     }
   }
 }

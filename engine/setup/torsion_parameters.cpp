@@ -21,8 +21,6 @@ namespace {
 using Key = FixedText<12>;
 using TorsionAtoms = std::array<int, 4>;
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-
 void echoTorsion(Engine& e, const FoldRecord& r, std::string_view ring_label) {
   const auto [a, b, c, d] = r.classes;
   Record record;
@@ -195,16 +193,6 @@ void assignTorsions(Engine& e) {
         ring == 0 ? assignChain(e, i, key, tables.length, found) : assignRing(e, i, key, ring, tables);
     if (!assigned && !hasUnknownElement(e, atoms)) {
       undefined.report(e, undefinedTorsionRow(e, undefinedLabel(ring), atoms));
-    }
-  }
-}
-
-void storePhaseTerms(TorsionList& list) {
-  for (auto& fold : list.fold) {
-    for (int i = 1; i <= list.count; ++i) {
-      auto& term = fold[static_cast<std::size_t>(i)];
-      term[2] = std::cos(term[1] * kRadiansPerDegree);
-      term[3] = std::sin(term[1] * kRadiansPerDegree);
     }
   }
 }

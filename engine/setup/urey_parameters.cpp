@@ -22,9 +22,9 @@ void addUreyRecords(Engine& e) {
     Record record;
     record.x(4).i(a, 4).i(b, 4).i(c, 4).x(2).f(values.force_constant, 12, 3).f(values.ideal_distance, 12, 4);
     e.files.write(e.io_units.output, record.str());
-    if (!acceptClasses(e, {a, b, c}, " KUREY   --  Too many Atom Classes; Increase MAXCLASS")) return;
+    if (!acceptClasses(e, {a, b, c}, " KUREY  --  Too many Atom Classes; Increase MAXCLASS")) return;
     storeParameter(e, e.forcefield_tables.ureybrad, angleKey(a, b, c), values,
-                   " KUREY   --  Too many Urey-Bradley Interaction Parameters");
+                   " KUREY  --  Too many Urey-Bradley Interaction Parameters");
   });
 }
 

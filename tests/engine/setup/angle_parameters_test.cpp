@@ -272,16 +272,6 @@ TEST_F(AngleParametersTest, UndefinedAnglesAreListedOnceUnderOneHeading) {
   EXPECT_EQ(e().output_switches.abort, 1);
 }
 
-template <typename Table>
-void fill(Table& table, const std::string& last_key) {
-  for (int k = 1; k < Table::kCapacity; ++k) {
-    char key[16];
-    std::snprintf(key, sizeof key, "X%08d", k);
-    table.entry(k).key.assign(key);
-  }
-  table.entry(Table::kCapacity).key.assign(last_key);
-}
-
 struct FullCase {
   std::string label;
   std::function<void(vlt::engine::ForcefieldTables&)> fill_table;
@@ -295,7 +285,7 @@ TEST_F(AngleParametersTest, AFullTableDropsNewKeysAndStillReplacesItsOwn) {
   const std::string too_many = "\n KANGLE  --  Too many ";
   const auto ring_case = [&](const std::string& keyword, const std::string& size, auto member, int capacity) {
     return FullCase{keyword,
-                    [member](Tables& t) { fill(t.*member, "001002003"); },
+                    [member](Tables& t) { vlt_test::fillTable(t.*member, "001002003"); },
                     {keyword + " 7 8 9 1.0 2.0", keyword + " 3 2 1 5.0 6.0"},
                     kAngleHeading + "       7   8   9         1.000       2.000   " + size + "-Ring\n" + too_many +
                         size + "-Ring Angle Bending Parameters\n" + "       3   2   1         5.000       6.000   " +
@@ -303,14 +293,14 @@ TEST_F(AngleParametersTest, AFullTableDropsNewKeysAndStillReplacesItsOwn) {
                     [member, capacity](const Tables& t) { return (t.*member).entry(capacity).values.force_constant; }};
   };
   const std::vector<FullCase> cases = {
-      {"ANGLE", [](Tables& t) { fill(t.angle, "001002003"); }, {"ANGLE 7 8 9 1.0 2.0", "ANGLE 3 2 1 5.0 6.0"},
+      {"ANGLE", [](Tables& t) { vlt_test::fillTable(t.angle, "001002003"); }, {"ANGLE 7 8 9 1.0 2.0", "ANGLE 3 2 1 5.0 6.0"},
        kAngleHeading + "       7   8   9         1.000       2.000\n" + too_many +
            "Bond Angle Bending Parameters\n       3   2   1         5.000       6.000\n",
        [](const Tables& t) { return t.angle.entry(1000).values.force_constant; }},
       ring_case("ANGLE5", "5", &Tables::angle5, 200),
       ring_case("ANGLE4", "4", &Tables::angle4, 100),
       ring_case("ANGLE3", "3", &Tables::angle3, 100),
-      {"ANGLEF", [](Tables& t) { fill(t.anglef, "001002003"); },
+      {"ANGLEF", [](Tables& t) { vlt_test::fillTable(t.anglef, "001002003"); },
        {"ANGLEF 7 8 9 1.0 2.0 3.0", "ANGLEF 3 2 1 5.0 6.0 3.0"},
        kFourierHeading + "       7   8   9         1.000       2.000       3.000\n" + too_many +
            "Fourier Angle Bending Parameters\n       3   2   1         5.000       6.000       3.000\n",

@@ -13,23 +13,8 @@ namespace {
 
 using vlt::engine::Engine;
 
-struct TypeRow {
-  int type;
-  int atom_class;
-  std::string symbol;
-  std::string description;
-  int atomic_number;
-  double mass;
-  int valence;
-};
-
-// The ATOM records of the shared parameter file.
-const std::vector<TypeRow> kSharedTypeRows = {
-    {1, 1, "CH3", "united CH3 group", 6, 15.035, 1}, {2, 2, "CH2", "united CH2 group", 6, 14.027, 2},
-    {3, 3, "CH", "united CH group", 6, 13.019, 3},   {4, 4, "C", "alkane carbon", 6, 12.011, 4},
-    {5, 5, "H", "alkane hydrogen", 1, 1.008, 1},     {6, 6, "OW", "TIP3P oxygen", 8, 15.999, 2},
-    {7, 7, "HW", "TIP3P hydrogen", 1, 1.008, 1},     {8, 8, "Na+", "sodium ion", 11, 22.990, 0},
-};
+using vlt_test::kSharedTypeRows;
+using vlt_test::TypeRow;
 
 const TypeRow kArgon{1, 1, "Ar", "argon atom", 18, 39.948, 0};
 

@@ -233,16 +233,6 @@ TEST_F(BondParametersTest, ElectronegativityShortensTheBondNearTheSubstituent) {
   }
 }
 
-template <typename Table>
-void fill(Table& table, const std::string& last_key) {
-  for (int k = 1; k < Table::kCapacity; ++k) {
-    char key[16];
-    std::snprintf(key, sizeof key, "X%05d", k);
-    table.entry(k).key.assign(key);
-  }
-  table.entry(Table::kCapacity).key.assign(last_key);
-}
-
 struct FullCase {
   std::string label;
   std::function<void(vlt::engine::ForcefieldTables&)> fill_table;
@@ -256,23 +246,23 @@ TEST_F(BondParametersTest, AFullTableDropsNewKeysAndStillReplacesItsOwn) {
   using Tables = vlt::engine::ForcefieldTables;
   const std::string too_many = "\n KBOND   --  Too many ";
   const std::vector<FullCase> cases = {
-      {"BOND", [](Tables& t) { fill(t.bond, "002003"); }, {"BOND 7 8 1.0 1.0", "BOND 3 2 5.0 2.0"},
+      {"BOND", [](Tables& t) { vlt_test::fillTable(t.bond, "002003"); }, {"BOND 7 8 1.0 1.0", "BOND 3 2 5.0 2.0"},
        kBondHeading + "         7   8           1.000      1.0000\n" + too_many +
            "Bond Stretching Parameters\n         3   2           5.000      2.0000\n",
        [](const Tables& t) { return t.bond.entry(500).values.force_constant; }, 5.0},
-      {"BOND5", [](Tables& t) { fill(t.bond5, "002003"); }, {"BOND5 7 8 1.0 1.0", "BOND5 3 2 5.0 2.0"},
+      {"BOND5", [](Tables& t) { vlt_test::fillTable(t.bond5, "002003"); }, {"BOND5 7 8 1.0 1.0", "BOND5 3 2 5.0 2.0"},
        kBondHeading + "         7   8           1.000      1.0000   5-Ring\n" + too_many +
            "5-Ring Stretching Parameters\n         3   2           5.000      2.0000   5-Ring\n",
        [](const Tables& t) { return t.bond5.entry(100).values.force_constant; }, 5.0},
-      {"BOND4", [](Tables& t) { fill(t.bond4, "002003"); }, {"BOND4 7 8 1.0 1.0", "BOND4 3 2 5.0 2.0"},
+      {"BOND4", [](Tables& t) { vlt_test::fillTable(t.bond4, "002003"); }, {"BOND4 7 8 1.0 1.0", "BOND4 3 2 5.0 2.0"},
        kBondHeading + "         7   8           1.000      1.0000   4-Ring\n" + too_many +
            "4-Ring Stretching Parameters\n         3   2           5.000      2.0000   4-Ring\n",
        [](const Tables& t) { return t.bond4.entry(100).values.force_constant; }, 5.0},
-      {"BOND3", [](Tables& t) { fill(t.bond3, "002003"); }, {"BOND3 7 8 1.0 1.0", "BOND3 3 2 5.0 2.0"},
+      {"BOND3", [](Tables& t) { vlt_test::fillTable(t.bond3, "002003"); }, {"BOND3 7 8 1.0 1.0", "BOND3 3 2 5.0 2.0"},
        kBondHeading + "         7   8           1.000      1.0000   3-Ring\n" + too_many +
            "3-Ring Stretching Parameters\n         3   2           5.000      2.0000   3-Ring\n",
        [](const Tables& t) { return t.bond3.entry(100).values.force_constant; }, 5.0},
-      {"ELECTNEG", [](Tables& t) { fill(t.electneg, "003002001"); }, {"ELECTNEG 7 8 9 -0.5", "ELECTNEG 3 2 1 -0.25"},
+      {"ELECTNEG", [](Tables& t) { vlt_test::fillTable(t.electneg, "003002001"); }, {"ELECTNEG 7 8 9 -0.5", "ELECTNEG 3 2 1 -0.25"},
        kElectnegHeading + "       7   8   9                   -0.5000\n" +
            "\n KENEG   --  Too many Electronegativity Parameters\n" + "       3   2   1                   -0.2500\n",
        [](const Tables& t) { return t.electneg.entry(500).values.correction; }, -0.25},

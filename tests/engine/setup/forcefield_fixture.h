@@ -7,7 +7,9 @@
 // where tests compare them.
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/setup/engine_context.h"
 #include "tests/engine/setup/topology_fixture.h"
@@ -96,6 +98,26 @@ charge    6    -0.834
 charge    7     0.417
 charge    8     1.0
 )";
+
+// One ATOM record: type, class, symbol, description, atomic number, mass,
+// valence.
+struct TypeRow {
+  int type;
+  int atom_class;
+  std::string symbol;
+  std::string description;
+  int atomic_number;
+  double mass;
+  int valence;
+};
+
+// The ATOM records of kSharedParameters, type 1 first.
+inline const std::vector<TypeRow> kSharedTypeRows = {
+    {1, 1, "CH3", "united CH3 group", 6, 15.035, 1}, {2, 2, "CH2", "united CH2 group", 6, 14.027, 2},
+    {3, 3, "CH", "united CH group", 6, 13.019, 3},   {4, 4, "C", "alkane carbon", 6, 12.011, 4},
+    {5, 5, "H", "alkane hydrogen", 1, 1.008, 1},     {6, 6, "OW", "TIP3P oxygen", 8, 15.999, 2},
+    {7, 7, "HW", "TIP3P hydrogen", 1, 1.008, 1},     {8, 8, "Na+", "sodium ion", 11, 22.990, 0},
+};
 
 // The type of each atom of the shared system, atom 1 first.
 inline constexpr std::array<int, kSharedAtoms> kSharedTypes = {

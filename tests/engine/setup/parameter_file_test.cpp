@@ -106,22 +106,7 @@ TEST_F(ParameterFileTest, SharedParametersReachEveryTable) {
   vlt::engine::getprm(e());
   const ForcefieldTables& t = tables();
 
-  struct Atom {
-    int type;
-    int atom_class;
-    std::string symbol;
-    std::string description;
-    int atomic_number;
-    double mass;
-    int valence;
-  };
-  const std::vector<Atom> atoms = {
-      {1, 1, "CH3", "united CH3 group", 6, 15.035, 1}, {2, 2, "CH2", "united CH2 group", 6, 14.027, 2},
-      {3, 3, "CH", "united CH group", 6, 13.019, 3},   {4, 4, "C", "alkane carbon", 6, 12.011, 4},
-      {5, 5, "H", "alkane hydrogen", 1, 1.008, 1},     {6, 6, "OW", "TIP3P oxygen", 8, 15.999, 2},
-      {7, 7, "HW", "TIP3P hydrogen", 1, 1.008, 1},     {8, 8, "Na+", "sodium ion", 11, 22.990, 0},
-  };
-  for (const Atom& a : atoms) {
+  for (const vlt_test::TypeRow& a : vlt_test::kSharedTypeRows) {
     SCOPED_TRACE("type " + std::to_string(a.type));
     const auto s = static_cast<std::size_t>(a.type);
     EXPECT_EQ(t.type_class[s], a.atom_class);

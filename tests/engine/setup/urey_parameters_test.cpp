@@ -83,11 +83,11 @@ TEST_F(UreyParametersTest, AFullTableAndAnOutOfRangeClassDropTheRecord) {
     std::string echo;
   };
   const std::vector<RefusalCase> cases = {
-      {"UREYBRAD 7 8 9 1.0 2.0", true, " KUREY   --  Too many Urey-Bradley Interaction Parameters",
+      {"UREYBRAD 7 8 9 1.0 2.0", true, " KUREY  --  Too many Urey-Bradley Interaction Parameters",
        "       7   8   9         1.000      2.0000"},
-      {"UREYBRAD 1 251 1 1.0 2.0", false, " KUREY   --  Too many Atom Classes; Increase MAXCLASS",
+      {"UREYBRAD 1 251 1 1.0 2.0", false, " KUREY  --  Too many Atom Classes; Increase MAXCLASS",
        "       1 251   1         1.000      2.0000"},
-      {"UREYBRAD -3 1 1 1.0 2.0", false, " KUREY   --  Too many Atom Classes; Increase MAXCLASS",
+      {"UREYBRAD -3 1 1 1.0 2.0", false, " KUREY  --  Too many Atom Classes; Increase MAXCLASS",
        "      -3   1   1         1.000      2.0000"},
   };
   for (const RefusalCase& c : cases) {

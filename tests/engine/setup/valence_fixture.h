@@ -5,6 +5,7 @@
 // a name directly. The log is opened once the system stands, so it holds
 // only what the routine under test writes.
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,18 @@
 #include "tests/engine/setup/topology_fixture.h"
 
 namespace vlt_test {
+
+// Fills every entry of a keyed table with a key no class makes, the last
+// with last_key, so the table is full and holds last_key.
+template <typename Table>
+void fillTable(Table& table, const std::string& last_key) {
+  for (int k = 1; k < Table::kCapacity; ++k) {
+    char key[16];
+    std::snprintf(key, sizeof key, "X%05d", k);
+    table.entry(k).key.assign(key);
+  }
+  table.entry(Table::kCapacity).key.assign(last_key);
+}
 
 struct AtomKind {
   int atom_class = 1;
