@@ -72,6 +72,15 @@ std::array<Vector3, 4> dihedralGradient(const Dihedral& d, double de_dphi) {
   }};
 }
 
+void addDihedralGradient(Engine& e, int array, const std::array<int, 4>& atoms,
+                         const std::array<Vector3, 4>& gradient) {
+  auto& g = e.gradient_components.array[static_cast<std::size_t>(array)];
+  for (std::size_t k = 0; k < atoms.size(); ++k) {
+    Vector3& atom = g[static_cast<std::size_t>(atoms[k])];
+    for (std::size_t axis = 0; axis < 3; ++axis) atom[axis] += gradient[k][axis];
+  }
+}
+
 void addDihedralVirial(Engine& e, const Dihedral& d, const std::array<Vector3, 4>& gradient) {
   for (std::size_t k = 0; k < 3; ++k) {
     e.virial_tensor.component[k + 1] +=

@@ -24,6 +24,10 @@ std::optional<Dihedral> dihedralOf(const Engine& e, const std::array<int, 4>& at
 // Gradients of a, b, c, d for dE/dphi in per radian.
 std::array<Vector3, 4> dihedralGradient(const Dihedral& d, double de_dphi);
 
+// Adds the four atoms' gradients into gradient array `array`.
+void addDihedralGradient(Engine& e, int array, const std::array<int, 4>& atoms,
+                         const std::array<Vector3, 4>& gradient);
+
 // Adds the term's diagonal virial: x_cb (g_c + g_d) - x_ba g_a + x_dc g_d per component.
 void addDihedralVirial(Engine& e, const Dihedral& d, const std::array<Vector3, 4>& gradient);
 
