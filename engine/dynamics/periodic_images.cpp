@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/dynamics/cell_axes.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 
@@ -16,67 +17,6 @@ constexpr std::string_view kImageStop =
 constexpr std::string_view kBoundsStop =
     " BOUNDS  --  Non-finite Coordinates or Cell; Check the Dynamics for Errors";
 
-enum class Shape { none, orthogonal, monoclinic, triclinic, octahedron };
-
-Shape shapeOf(const PeriodicBox& box) {
-  if (box.use_box == 0) return Shape::none;
-  if (box.orthogonal != 0) return Shape::orthogonal;
-  if (box.monoclinic != 0) return Shape::monoclinic;
-  if (box.triclinic != 0) return Shape::triclinic;
-  if (box.octahedron != 0) return Shape::octahedron;
-  return Shape::none;
-}
-
-// The result of subtracting the edge while u > half, then adding it while
-// u < -half, without the loop: fmod is exact, so a separation many edges
-// away costs no more than a near one, and one step gives the same bits as
-// the loop. False, with u untouched, when u or the edge would make that
-// loop run forever or say nothing.
-bool wrap(double& u, double edge, double half) {
-  if (!std::isfinite(u) || !std::isfinite(edge) || !(edge > 0.0)) return false;
-  if (u > half) {
-    u = std::fmod(u, edge);
-    if (u > half) u -= edge;
-  } else if (u < -half) {
-    u = std::fmod(u, edge);
-    if (u < -half) u += edge;
-  }
-  return true;
-}
-
-bool wrapAll(Vector3& r, const Vector3& edge, const Vector3& half) {
-  return wrap(r[0], edge[0], half[0]) && wrap(r[1], edge[1], half[1]) && wrap(r[2], edge[2], half[2]);
-}
-
-// Coordinates along the cell edges, in length units.
-Vector3 toOblique(const PeriodicBox& box, Shape shape, const Vector3& r) {
-  if (shape == Shape::monoclinic) {
-    const double z = r[2] / box.beta_sin;
-    return {r[0] - z * box.beta_cos, r[1], z};
-  }
-  if (shape == Shape::triclinic) {
-    const double z = r[2] / box.gamma_term;
-    const double y = (r[1] - z * box.beta_term) / box.gamma_sin;
-    return {r[0] - y * box.gamma_cos - z * box.beta_cos, y, z};
-  }
-  return r;
-}
-
-Vector3 fromOblique(const PeriodicBox& box, Shape shape, const Vector3& r) {
-  if (shape == Shape::monoclinic) return {r[0] + r[2] * box.beta_cos, r[1], r[2] * box.beta_sin};
-  if (shape == Shape::triclinic) {
-    return {r[0] + r[1] * box.gamma_cos + r[2] * box.beta_cos, r[1] * box.gamma_sin + r[2] * box.beta_term,
-            r[2] * box.gamma_term};
-  }
-  return r;
-}
-
-// The truncated octahedron's corners belong to the neighbouring cells.
-void foldCorner(const PeriodicBox& box, Vector3& r) {
-  if (std::abs(r[0]) + std::abs(r[1]) + std::abs(r[2]) <= box.octahedron_three_quarter) return;
-  for (std::size_t i = 0; i < 3; ++i) r[i] -= std::copysign(box.half_length[i], r[i]);
-}
-
 void addReplicaOffset(const Engine& e, Vector3& r, int k) {
   const ReplicaCells& cells = e.replica_cells;
   if (k < 1 || k > cells.count) return;
@@ -87,12 +27,12 @@ void addReplicaOffset(const Engine& e, Vector3& r, int k) {
 // The centre wrapped into the primary cell itself, never a replica.
 Vector3 intoPrimaryCell(Engine& e, const Vector3& centre) {
   const PeriodicBox& box = e.periodic_box;
-  const Shape shape = shapeOf(box);
-  if (shape == Shape::none) return centre;
-  Vector3 r = toOblique(box, shape, centre);
-  if (!wrapAll(r, box.length, box.half_length)) fatalWith(e, kBoundsStop);
-  if (shape == Shape::octahedron) foldCorner(box, r);
-  return fromOblique(box, shape, r);
+  const CellShape shape = shapeOf(box);
+  if (shape == CellShape::none) return centre;
+  Vector3 r = toCellAxes(box, shape, centre);
+  if (!wrapIntoEdges(r, box.length, box.half_length)) fatalWith(e, kBoundsStop);
+  if (shape == CellShape::octahedron) foldOctahedronCorner(box, r);
+  return fromCellAxes(box, shape, r);
 }
 
 Vector3 position(const AtomCoordinates& atoms, int atom) {
@@ -184,17 +124,17 @@ void lattice(Engine& e) {
 
 void image(Engine& e, double& x, double& y, double& z, int k) {
   const PeriodicBox& box = e.periodic_box;
-  const Shape shape = shapeOf(box);
-  if (shape == Shape::none) return;
-  Vector3 r = toOblique(box, shape, {x, y, z});
-  if (shape == Shape::octahedron) {
-    if (!wrapAll(r, box.length, box.half_length)) fatalWith(e, kImageStop);
-    foldCorner(box, r);
+  const CellShape shape = shapeOf(box);
+  if (shape == CellShape::none) return;
+  Vector3 r = toCellAxes(box, shape, {x, y, z});
+  if (shape == CellShape::octahedron) {
+    if (!wrapIntoEdges(r, box.length, box.half_length)) fatalWith(e, kImageStop);
+    foldOctahedronCorner(box, r);
   } else {
     addReplicaOffset(e, r, k);
-    if (!wrapAll(r, e.replica_cells.edge, e.replica_cells.half_edge)) fatalWith(e, kImageStop);
+    if (!wrapIntoEdges(r, e.replica_cells.edge, e.replica_cells.half_edge)) fatalWith(e, kImageStop);
   }
-  const Vector3 mapped = fromOblique(box, shape, r);
+  const Vector3 mapped = fromCellAxes(box, shape, r);
   x = mapped[0];
   y = mapped[1];
   z = mapped[2];
