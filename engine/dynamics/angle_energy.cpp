@@ -1,0 +1,149 @@
+#include "engine/dynamics/valence_energies.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "engine/dynamics/valence_term_rules.h"
+#include "engine/setup/energy_areas.h"
+#include "engine/setup/engine_context.h"
+#include "engine/setup/engine_start.h"
+
+namespace vlt::engine {
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// The energy of a bent angle and its slope dE/dtheta per radian.
+struct Bend {
+  double energy = 0;
+  double slope = 0;
+};
+
+Bend harmonicBend(const TermSettings& t, double force_constant, double dt) {
+  const double dt2 = dt * dt;
+  const double dt3 = dt2 * dt;
+  const double dt4 = dt3 * dt;
+  const double scaled = t.angle_unit * force_constant;
+  return {scaled * dt2 *
+              (1.0 + t.angle_cubic * dt + t.angle_quartic * dt2 + t.angle_pentic * dt3 + t.angle_sextic * dt4),
+          scaled * dt *
+              (2.0 + 3.0 * t.angle_cubic * dt + 4.0 * t.angle_quartic * dt2 + 5.0 * t.angle_pentic * dt3 +
+               6.0 * t.angle_sextic * dt4) *
+              kDegreesPerRadian};
+}
+
+// The prefactor makes the curvature at the minimum that of a harmonic
+// angle with the same force constant.
+Bend fourierBend(double unit, double force_constant, double fold, double shift, double theta) {
+  const double per_fold = kDegreesPerRadian / fold;
+  const double f = 2.0 * unit * force_constant * per_fold * per_fold;
+  const double phi = (fold * theta - shift) * kRadiansPerDegree;
+  return {f * (1.0 + std::cos(phi)), -f * fold * std::sin(phi)};
+}
+
+enum class AngleForm { harmonic, fourier };
+
+std::string atomsText(const std::array<int, 3>& atoms) {
+  return std::to_string(atoms[0]) + " " + std::to_string(atoms[1]) + " " + std::to_string(atoms[2]);
+}
+
+// A Fourier angle of fold 0 has no finite energy, so it stops the run like
+// an unknown form does.
+AngleForm angleForm(Engine& e, int angle, const std::array<int, 3>& atoms) {
+  const auto slot = static_cast<std::size_t>(angle);
+  const FixedText<8>& type = e.angle_list.type[slot];
+  if (type == FixedText<8>("HARMONIC")) return AngleForm::harmonic;
+  if (type == FixedText<8>("FOURIER")) {
+    if (e.angle_list.fourier_fold[slot] == 0.0) {
+      fatalWith(e, " EANGLE1  --  Fourier Angle of Fold 0 at Atoms " + atomsText(atoms));
+    }
+    return AngleForm::fourier;
+  }
+  fatalWith(e, " EANGLE1  --  Unknown Angle Type " + type.str() + " at Atoms " + atomsText(atoms) +
+                   "; Use HARMONIC or FOURIER");
+}
+
+Vector3 position(const Engine& e, int atom) {
+  const auto i = static_cast<std::size_t>(atom);
+  const AtomCoordinates& c = e.atom_coordinates;
+  return {c.x[i], c.y[i], c.z[i]};
+}
+
+Vector3 minus(const Vector3& p, const Vector3& q) { return {p[0] - q[0], p[1] - q[1], p[2] - q[2]}; }
+
+Vector3 cross(const Vector3& p, const Vector3& q) {
+  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+}
+
+double dot(const Vector3& p, const Vector3& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
+
+// The two arms from the central atom and their normal p = cb x ab.
+struct AngleGeometry {
+  Vector3 ab{}, cb{}, p{};
+  double rab2 = 0, rcb2 = 0, rp = 0;
+  double theta = 0;  // degrees
+};
+
+// Empty when the three atoms lie on one line (or two coincide).
+std::optional<AngleGeometry> angleGeometry(const Engine& e, const std::array<int, 3>& atoms) {
+  const Vector3 b = position(e, atoms[1]);
+  AngleGeometry g;
+  g.ab = minus(position(e, atoms[0]), b);
+  g.cb = minus(position(e, atoms[2]), b);
+  g.rab2 = dot(g.ab, g.ab);
+  g.rcb2 = dot(g.cb, g.cb);
+  g.p = cross(g.cb, g.ab);
+  g.rp = std::sqrt(dot(g.p, g.p));
+  if (g.rp == 0.0) return std::nullopt;
+  const double cosine = std::clamp(dot(g.ab, g.cb) / std::sqrt(g.rab2 * g.rcb2), -1.0, 1.0);
+  g.theta = kDegreesPerRadian * std::acos(cosine);
+  return g;
+}
+
+void addAngleTerm(Engine& e, const std::array<int, 3>& atoms, const AngleGeometry& g, const Bend& bend) {
+  e.energy_components.slot[slot::angle] += bend.energy;
+  const double terma = -bend.slope / (g.rab2 * g.rp);
+  const double termc = bend.slope / (g.rcb2 * g.rp);
+  const Vector3 arm_a = cross(g.ab, g.p);
+  const Vector3 arm_c = cross(g.cb, g.p);
+  auto& gradient = e.gradient_components.array[term_array::angle];
+  Vector3& ga = gradient[static_cast<std::size_t>(atoms[0])];
+  Vector3& gb = gradient[static_cast<std::size_t>(atoms[1])];
+  Vector3& gc = gradient[static_cast<std::size_t>(atoms[2])];
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const double dedxa = terma * arm_a[axis];
+    const double dedxc = termc * arm_c[axis];
+    ga[axis] += dedxa;
+    gb[axis] -= dedxa + dedxc;
+    gc[axis] += dedxc;
+    e.virial_tensor.component[axis + 1] += g.ab[axis] * dedxa + g.cb[axis] * dedxc;
+  }
+}
+
+}  // namespace
+
+void eangle1(Engine& e) {
+  clearTerm(e, slot::angle, term_array::angle);
+  const AngleList& angles = e.angle_list;
+  for (int i = 1; i <= angles.count; ++i) {
+    const auto slot = static_cast<std::size_t>(i);
+    const std::array<int, 3> atoms = {angles.atoms[slot][0], angles.atoms[slot][1], angles.atoms[slot][2]};
+    const auto [a, b, c] = atoms;
+    if (!anyActive(e, {a, b, c}) || joinsMutatedRegions(e, {a, b, c})) continue;
+    const AngleForm form = angleForm(e, i, atoms);
+    const std::optional<AngleGeometry> g = angleGeometry(e, atoms);
+    if (!g) continue;
+    const double k = angles.force_constant[slot];
+    const double ideal = angles.ideal_angle[slot];
+    const Bend bend = form == AngleForm::harmonic
+                          ? harmonicBend(e.term_settings, k, g->theta - ideal)
+                          : fourierBend(e.term_settings.angle_unit, k, angles.fourier_fold[slot], ideal, g->theta);
+    addAngleTerm(e, atoms, *g, bend);
+  }
+}
+
+}  // namespace vlt::engine
