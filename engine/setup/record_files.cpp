@@ -92,6 +92,7 @@ ReadResult readInputLine(std::istream& input, std::string& record, std::size_t w
 struct RecordFiles::Units {
   std::array<FileUnit, kLastUnit + 1> units;
   std::istream* input = &std::cin;
+  std::ostream* error = &std::cerr;
 
   FileUnit* slot(int unit) {
     if (unit < kFirstUnit || unit > kLastUnit || unit == kInputUnit) return nullptr;
@@ -189,5 +190,9 @@ void RecordFiles::prompt(int unit, std::string_view text) {
 }
 
 void RecordFiles::setInput(std::istream* input) { units_->input = input != nullptr ? input : &std::cin; }
+
+void RecordFiles::writeError(std::string_view record) { *units_->error << record << '\n'; }
+
+void RecordFiles::setError(std::ostream* error) { units_->error = error != nullptr ? error : &std::cerr; }
 
 }  // namespace vlt::engine

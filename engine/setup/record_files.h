@@ -14,10 +14,15 @@
 // The input unit is always open; it cannot be opened by name, and a rewind
 // of it does nothing. Reading from a unit that is not open is an error; at
 // the end of the file or after an error the record comes back all blank.
+//
+// Unit 0, the console's error stream, is no numbered unit: it is written
+// through writeError only, so a log unit that was never opened (0) cannot
+// reach it.
 
 #include <cstdio>
 #include <istream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -56,6 +61,10 @@ class RecordFiles {
 
   // The input unit's stream (standard input by default).
   void setInput(std::istream* input);
+
+  // One record on the console's error stream (standard error by default).
+  void writeError(std::string_view record);
+  void setError(std::ostream* error);
 
  private:
   struct Units;

@@ -1,0 +1,106 @@
+#include "engine/dynamics/energy_gradient.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include "engine/dynamics/nonbonded_energy.h"
+#include "engine/dynamics/periodic_images.h"
+#include "engine/dynamics/restraint_energies.h"
+#include "engine/dynamics/valence_energies.h"
+#include "engine/setup/engine_context.h"
+#include "engine/setup/engine_start.h"
+#include "engine/setup/record_format.h"
+
+namespace vlt::engine {
+namespace {
+
+constexpr std::string_view kLennardJones = "LENNARD-JONES";
+constexpr std::string_view kNotLennardJones = " Not configured for non-LJ vdw terms";
+// Terms of later builds: a key text that asks for one stops the run rather
+// than silently leaving its energy out.
+constexpr std::string_view kNoMutatingNonbonded =
+    " GRADIENT  --  The Mutating Non-bonded Term (DELTAG) is not Available in this Build";
+constexpr std::string_view kNoMutatingSolvation =
+    " GRADIENT  --  The Mutating Non-bonded Term (DELTAG) and the Implicit Solvation of Mutation Runs"
+    " (SOLVATE) are not Available in this Build";
+constexpr std::string_view kNoSolvation =
+    " GRADIENT  --  The Implicit Solvation Term (SOLVATE) is not Available in this Build";
+constexpr std::string_view kNoExtraTerm =
+    " GRADIENT  --  The Poisson-Boltzmann Term (EXTRATERM) is not Available in this Build";
+
+void clearAccumulators(Engine& e) {
+  e.energy_components.slot.fill(0.0);
+  const auto n = static_cast<std::ptrdiff_t>(e.atom_coordinates.count);
+  for (int a = 1; a <= kGradientArrays; ++a) {
+    auto& array = e.gradient_components.array[static_cast<std::size_t>(a)];
+    std::fill(array.begin() + 1, array.begin() + 1 + n, Vector3{});
+  }
+  e.virial_tensor.component.fill(0.0);
+  e.intermolecular_energy.value = 0.0;
+  e.free_energy_state.accumulators.fill(0.0);
+  e.free_energy_state.more_accumulators.fill(0.0);
+}
+
+void runValenceTerms(Engine& e) {
+  const PotentialSwitches& on = e.potential_switches;
+  if (on.bond != 0) ebond1(e);
+  if (on.angle != 0) eangle1(e);
+  if (on.urey != 0) eurey1(e);
+  if (on.improper != 0) eimprop1(e);
+  if (on.imptors != 0) eimptor1(e);
+  if (on.torsion != 0) etors1(e);
+}
+
+void checkVdwType(Engine& e) {
+  if (e.vdw_settings.vdw_type.view() != kLennardJones) fatalWith(e, kNotLennardJones);
+}
+
+// Exactly one non-bonded term runs in every evaluation.
+void runNonbondedTerm(Engine& e) {
+  const bool born = e.potential_switches.born != 0;
+  if (e.free_energy_state.mutation != 0) fatalWith(e, born ? kNoMutatingSolvation : kNoMutatingNonbonded);
+  if (born) fatalWith(e, kNoSolvation);
+  enbn1(e);
+}
+
+double sumOfSlots(const Engine& e) {
+  double total = 0.0;
+  for (int s = 1; s <= kEnergySlots; ++s) total += e.energy_components.slot[static_cast<std::size_t>(s)];
+  return total;
+}
+
+void writeFirstEvaluation(Engine& e, double total) {
+  const double extra = e.energy_components.slot[static_cast<std::size_t>(slot::extra)];
+  e.files.write(e.io_units.output, Record().a("Solv: ").f(extra, 13, 4).a(" Total: ").f(total, 13, 4).str());
+}
+
+void sumGradients(const Engine& e, std::span<Vector3> derivs) {
+  for (int atom = 1; atom <= e.atom_coordinates.count; ++atom) {
+    const auto i = static_cast<std::size_t>(atom);
+    Vector3 sum{};
+    for (int a = 1; a <= kGradientArrays; ++a) {
+      const Vector3& g = e.gradient_components.array[static_cast<std::size_t>(a)][i];
+      for (std::size_t k = 0; k < 3; ++k) sum[k] += g[k];
+    }
+    derivs[i] = sum;
+  }
+}
+
+}  // namespace
+
+void gradient(Engine& e, double& energy, std::span<Vector3> derivs) {
+  clearAccumulators(e);
+  if (e.periodic_box.use_box != 0) bounds(e);
+  runValenceTerms(e);
+  checkVdwType(e);
+  runNonbondedTerm(e);
+  if (e.potential_switches.extra != 0) fatalWith(e, kNoExtraTerm);
+  if (e.free_energy_state.use_spring != 0) mspring1(e);
+  if (e.potential_switches.restraint != 0) egeom1(e);
+  energy = sumOfSlots(e);
+  if (e.md_run_state.current_step < 1) writeFirstEvaluation(e, energy);
+  sumGradients(e, derivs);
+}
+
+}  // namespace vlt::engine

@@ -1,0 +1,289 @@
+#include "engine/dynamics/energy_gradient.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/dynamics/free_energy_keywords.h"
+#include "engine/dynamics/set_up_driver.h"
+#include "tests/engine/setup/engine_fixture.h"
+#include "tests/engine/setup/forcefield_fixture.h"
+#include "tests/engine/setup/topology_fixture.h"
+
+namespace {
+
+using vlt::engine::Engine;
+using vlt::engine::Vector3;
+using vlt_test::FatalStop;
+
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+// The shared system laid out as molecules about 6 Angstrom apart, with
+// bond lengths and angles near their ideal values and no three bonded
+// atoms on a line. In a 30 Angstrom cell the water at x = 12.9 and the ion
+// at x = -13.4 meet through the cell face.
+constexpr std::array<Vector3, vlt_test::kSharedAtoms> kSharedPositions = {{
+    {-8.0, -8.0, -3.0},       {-6.5, -8.0, -2.95},      {-7.25, -6.701, -3.05},   {-8.9, -8.6, -2.1},
+    {-8.0, 0.5, -2.88},       {-6.45, 0.5, -3.12},      {-6.45, 2.05, -2.88},     {-8.0, 2.05, -3.12},
+    {-6.22, 8.0, -2.7},       {-7.104, 9.217, -3.3},    {-8.536, 8.752, -2.7},    {-8.536, 7.248, -3.3},
+    {-7.104, 6.783, -3.0},    {1.5, -8.0, 3.25},        {0.75, -6.701, 2.75},     {-0.75, -6.701, 3.25},
+    {-1.5, -8.0, 2.75},       {-0.75, -9.299, 3.25},    {0.75, -9.299, 2.75},     {12.9, 0.2, 0.4},
+    {13.657, 0.684, 0.731},   {12.143, 0.684, 0.731},   {3.0, 3.0, 3.0},          {3.757, 3.266, 2.478},
+    {2.243, 3.266, 2.478},    {-1.27, 8.85, -4.9},      {1.27, 8.83, -5.12},      {0.0, 8.0, -5.0},
+    {7.0, -6.0, -4.0},        {8.53, -6.0, -4.0},       {6.64, -4.974, -3.91},    {6.64, -6.591, -3.156},
+    {6.64, -6.435, -4.933},   {8.89, -5.516, -3.091},   {8.89, -7.029, -4.036},   {8.89, -5.454, -4.873},
+    {6.0, 8.0, 6.0},          {9.6, 8.6, 7.3},          {-13.4, 0.5, 0.3},        {8.5, 8.0, 6.35},
+    {7.25, 8.85, 6.1},
+}};
+
+// Restraints that see only separations, so the total stays free of net
+// force and torque: the ion to the far water, the butane dihedral, a basin.
+const std::vector<std::string> kRestraintKeys = {"RESTRAIN-DISTANCE 39 20 4.5 5.0 0.5",
+                                                 "RESTRAIN-DIHEDRAL 37 41 40 38 -30.0 30.0 0.01", "BASIN 0.5 0.01"};
+
+class EnergyGradientTest : public vlt_test::EngineFixture {
+ protected:
+  // A fresh engine with the shared system set up from these key lines,
+  // the run keywords read first as the dynamics driver does.
+  void prepare(const std::vector<std::string>& keys) {
+    engine_ = vlt::engine::makeEngine(host_);
+    write("shared.prm", std::string(vlt_test::kSharedParameters));
+    vlt_test::connectShared(e());
+    vlt_test::typeShared(e());
+    for (std::size_t i = 0; i < kSharedPositions.size(); ++i) {
+      e().atom_coordinates.x[i + 1] = kSharedPositions[i][0];
+      e().atom_coordinates.y[i + 1] = kSharedPositions[i][1];
+      e().atom_coordinates.z[i + 1] = kSharedPositions[i][2];
+    }
+    std::vector<std::string> lines = {"PARAMETERS shared.prm"};
+    lines.insert(lines.end(), keys.begin(), keys.end());
+    e().key_lines.count = static_cast<int>(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    openLog();
+    vlt::engine::kdeltag(e());
+    vlt::engine::mechanic(e());
+    openLog();  // without the set-up's own lines
+  }
+
+  double evaluate(std::vector<Vector3>& derivs) {
+    derivs.assign(at(e().atom_coordinates.count + 1), Vector3{});
+    double energy = 0.0;
+    vlt::engine::gradient(e(), energy, derivs);
+    return energy;
+  }
+
+  double slot(int s) { return e().energy_components.slot[at(s)]; }
+
+  double coordinate(int atom, std::size_t axis) {
+    const auto& c = e().atom_coordinates;
+    return axis == 0 ? c.x[at(atom)] : axis == 1 ? c.y[at(atom)] : c.z[at(atom)];
+  }
+
+  // Five-point central differences of the total energy against derivs,
+  // coordinate by coordinate (relative 1e-6 against max(1, |numeric|)).
+  // Their error falls with the fourth power of the step, so the step can be
+  // large enough to rise above the rounding of the energy: a charged pair
+  // in the taper zone, whose correction polynomial has degree 7, leaves
+  // about 1e-10 kcal/mol of it, while the stiff water bonds make the
+  // error of a plain two-point difference too large at such steps.
+  void expectMatchesDifferences(const std::vector<Vector3>& derivs, const std::string& what) {
+    constexpr double kStep = 1.0e-3;
+    std::vector<Vector3> scratch;
+    auto& c = e().atom_coordinates;
+    for (int atom = 1; atom <= c.count; ++atom) {
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        double& x = axis == 0 ? c.x[at(atom)] : axis == 1 ? c.y[at(atom)] : c.z[at(atom)];
+        const double saved = x;
+        const auto at_offset = [&](double steps) {
+          x = saved + steps * kStep;
+          return evaluate(scratch);
+        };
+        const double numeric =
+            (8.0 * (at_offset(1.0) - at_offset(-1.0)) - (at_offset(2.0) - at_offset(-2.0))) / (12.0 * kStep);
+        x = saved;
+        EXPECT_NEAR(derivs[at(atom)][axis], numeric, 1e-6 * std::max(1.0, std::fabs(numeric)))
+            << what << ": atom " << atom << " axis " << axis;
+      }
+    }
+  }
+};
+
+struct Setting {
+  std::string label;
+  std::vector<std::string> keys;
+  bool vacuum;
+};
+
+std::vector<Setting> settings() {
+  std::vector<std::string> box = kRestraintKeys;
+  box.push_back("A-AXIS 30.0");
+  return {{"vacuum", kRestraintKeys, true}, {"periodic box", box, false}};
+}
+
+TEST_F(EnergyGradientTest, TotalIsTheSumOfTheTermsInVacuumAndInABox) {
+  // The terms this system and key text switch on, and those no routine fills.
+  const std::vector<int> filled = {1, 2, 4, 8, 9, 10, 13, 15, 23};
+  for (const Setting& s : settings()) {
+    prepare(s.keys);
+    std::vector<Vector3> derivs;
+    const double energy = evaluate(derivs);
+    double sum = 0.0;
+    for (int k = 1; k <= vlt::engine::kEnergySlots; ++k) {
+      sum += slot(k);
+      const bool expected = std::find(filled.begin(), filled.end(), k) != filled.end();
+      EXPECT_EQ(slot(k) != 0.0, expected) << s.label << ": slot " << k;
+    }
+    EXPECT_DOUBLE_EQ(energy, sum) << s.label;
+    for (int atom = 1; atom <= vlt_test::kSharedAtoms; ++atom) {
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        double of_terms = 0.0;
+        for (int a = 1; a <= vlt::engine::kGradientArrays; ++a) {
+          of_terms += e().gradient_components.array[at(a)][at(atom)][axis];
+        }
+        EXPECT_NEAR(derivs[at(atom)][axis], of_terms, 1e-12 * std::max(1.0, std::fabs(of_terms)))
+            << s.label << ": atom " << atom;
+      }
+    }
+  }
+}
+
+TEST_F(EnergyGradientTest, GradientIsTheDerivativeOfTheTotal) {
+  for (const Setting& s : settings()) {
+    prepare(s.keys);
+    std::vector<Vector3> derivs;
+    evaluate(derivs);
+    expectMatchesDifferences(derivs, s.label);
+  }
+}
+
+TEST_F(EnergyGradientTest, NoNetForceAndInVacuumNoNetTorque) {
+  for (const Setting& s : settings()) {
+    prepare(s.keys);
+    std::vector<Vector3> derivs;
+    evaluate(derivs);
+    Vector3 force{};
+    Vector3 torque{};
+    double scale = 0.0;  // sum of |g| and of |r| |g|, for the rounding of the sums
+    double torque_scale = 0.0;
+    for (int atom = 1; atom <= vlt_test::kSharedAtoms; ++atom) {
+      const Vector3& g = derivs[at(atom)];
+      const Vector3 r{coordinate(atom, 0), coordinate(atom, 1), coordinate(atom, 2)};
+      const double size = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+      scale += size;
+      torque_scale += size * std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+      for (std::size_t k = 0; k < 3; ++k) force[k] += g[k];
+      torque[0] += r[1] * g[2] - r[2] * g[1];
+      torque[1] += r[2] * g[0] - r[0] * g[2];
+      torque[2] += r[0] * g[1] - r[1] * g[0];
+    }
+    ASSERT_GT(scale, 1.0) << s.label;
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(force[k], 0.0, 1e-12 * scale) << s.label << " axis " << k;
+      if (s.vacuum) {
+        EXPECT_NEAR(torque[k], 0.0, 1e-12 * torque_scale) << s.label << " axis " << k;
+      }
+    }
+  }
+}
+
+TEST_F(EnergyGradientTest, SecondEvaluationGivesTheSameBits) {
+  for (const Setting& s : settings()) {
+    prepare(s.keys);
+    std::vector<Vector3> first;
+    std::vector<Vector3> second;
+    const double energy = evaluate(first);
+    const auto slots = e().energy_components.slot;
+    const auto virial = e().virial_tensor.component;
+    const double intermolecular = e().intermolecular_energy.value;
+    EXPECT_EQ(evaluate(second), energy) << s.label;
+    EXPECT_EQ(e().energy_components.slot, slots) << s.label;
+    EXPECT_EQ(e().virial_tensor.component, virial) << s.label;
+    EXPECT_EQ(e().intermolecular_energy.value, intermolecular) << s.label;
+    EXPECT_EQ(second, first) << s.label;
+  }
+}
+
+std::string fixed13(double value) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%13.4f", value);
+  return text.data();
+}
+
+TEST_F(EnergyGradientTest, EvaluationBeforeTheFirstStepIsLogged) {
+  // The group spring books into slot 24, which the record shows.
+  prepare({"MUTATE-IN 4", "MUTATE-OUT 8", "SPRING-MUTATE 2.0"});
+  std::vector<Vector3> derivs;
+  const double energy = evaluate(derivs);
+  ASSERT_GT(slot(vlt::engine::slot::extra), 0.0);
+  e().md_run_state.current_step = 1;
+  evaluate(derivs);
+  EXPECT_EQ(log(), "Solv: " + fixed13(slot(vlt::engine::slot::extra)) + " Total: " + fixed13(energy) + "\n");
+}
+
+TEST_F(EnergyGradientTest, SwitchedOffTermsStayZero) {
+  prepare({"BONDTERM NONE", "TORSIONTERM NONE", "RESTRAINTERM NONE", "RESTRAIN-DISTANCE 39 20 4.5 5.0 0.5"});
+  std::vector<Vector3> derivs;
+  evaluate(derivs);
+  for (int s : {vlt::engine::slot::bond, vlt::engine::slot::torsion, vlt::engine::slot::restraint}) {
+    EXPECT_EQ(slot(s), 0.0) << "slot " << s;
+  }
+  for (int a : {vlt::engine::term_array::bond, vlt::engine::term_array::torsion, vlt::engine::term_array::restraint}) {
+    for (int atom = 1; atom <= vlt_test::kSharedAtoms; ++atom) {
+      EXPECT_EQ(e().gradient_components.array[at(a)][at(atom)], (Vector3{0.0, 0.0, 0.0})) << "array " << a;
+    }
+  }
+  EXPECT_NE(slot(vlt::engine::slot::angle), 0.0);
+  expectMatchesDifferences(derivs, "bonds, torsions and restraints off");
+}
+
+TEST_F(EnergyGradientTest, TermsOfLaterBuildsStopTheRun) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"DELTAG"}, " GRADIENT  --  The Mutating Non-bonded Term (DELTAG) is not Available in this Build"},
+      {{"DELTAG", "SOLVATE GBSA"},
+       " GRADIENT  --  The Mutating Non-bonded Term (DELTAG) and the Implicit Solvation of Mutation Runs"
+       " (SOLVATE) are not Available in this Build"},
+      {{"SOLVATE GBSA"}, " GRADIENT  --  The Implicit Solvation Term (SOLVATE) is not Available in this Build"},
+      {{"EXTRATERM"}, " GRADIENT  --  The Poisson-Boltzmann Term (EXTRATERM) is not Available in this Build"},
+  };
+  for (const Case& c : cases) {
+    prepare(c.keys);
+    std::vector<Vector3> derivs;
+    EXPECT_THROW(evaluate(derivs), FatalStop) << c.message;
+    EXPECT_EQ(log().rfind("\n" + c.message + "\n", 0), 0u) << log();
+  }
+}
+
+TEST_F(EnergyGradientTest, OnlyLennardJonesVanDerWaalsIsConfigured) {
+  prepare({});
+  e().vdw_settings.vdw_type.assign("BUCKINGHAM");
+  std::vector<Vector3> derivs;
+  EXPECT_THROW(evaluate(derivs), FatalStop);
+  EXPECT_EQ(log().rfind("\n Not configured for non-LJ vdw terms\n", 0), 0u) << log();
+  // The valence terms ran before the check, the non-bonded term did not.
+  EXPECT_NE(slot(vlt::engine::slot::bond), 0.0);
+  EXPECT_NE(slot(vlt::engine::slot::torsion), 0.0);
+  EXPECT_EQ(slot(vlt::engine::slot::vdw), 0.0);
+}
+
+TEST_F(EnergyGradientTest, NoAtomsNoEnergyAndNothingWritten) {
+  prepare({});
+  e().atom_coordinates.count = 0;
+  e().potential_switches = {};
+  std::vector<Vector3> derivs(3, Vector3{7.0, 7.0, 7.0});
+  double energy = 1.0;
+  vlt::engine::gradient(e(), energy, derivs);
+  EXPECT_EQ(energy, 0.0);
+  EXPECT_EQ(derivs, std::vector<Vector3>(3, Vector3{7.0, 7.0, 7.0}));
+}
+
+}  // namespace
