@@ -226,6 +226,24 @@ TEST_F(EnergyGradientTest, EvaluationBeforeTheFirstStepIsLogged) {
   EXPECT_EQ(log(), "Solv: " + fixed13(slot(vlt::engine::slot::extra)) + " Total: " + fixed13(energy) + "\n");
 }
 
+// The step-0 record of the shared system, pinned: the other tests show the
+// value is the sum of terms whose gradients match their differences; this
+// one shows every build (plain, sanitized, another compiler) gets the same
+// digits, which a change of evaluation or summation order would break.
+TEST_F(EnergyGradientTest, SharedSystemPrintsTheSamePotentialInEveryBuild) {
+  const std::vector<std::string> expected = {
+      "Solv:        0.0000 Total:      799.0123\n",
+      "Solv:        0.0000 Total:      575.3035\n",
+  };
+  const std::vector<Setting> all = settings();
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    prepare(all[k].keys);
+    std::vector<Vector3> derivs;
+    evaluate(derivs);
+    EXPECT_EQ(log(), expected[k]) << all[k].label;
+  }
+}
+
 TEST_F(EnergyGradientTest, SwitchedOffTermsStayZero) {
   prepare({"BONDTERM NONE", "TORSIONTERM NONE", "RESTRAINTERM NONE", "RESTRAIN-DISTANCE 39 20 4.5 5.0 0.5"});
   std::vector<Vector3> derivs;
