@@ -9,6 +9,7 @@
 #include "engine/setup/areas.h"
 #include "engine/setup/charge_areas.h"
 #include "engine/setup/cutoff_areas.h"
+#include "engine/setup/dynamics_areas.h"
 #include "engine/setup/energy_areas.h"
 #include "engine/setup/forcefield_tables.h"
 #include "engine/setup/host_callbacks.h"
@@ -79,6 +80,13 @@ struct Engine {
   IntermolecularEnergy intermolecular_energy;
   NonbondedWork nonbonded_work;
   NeighbourList neighbour_list;
+  IntegratorSettings integrator_settings;
+  RattleConstraints rattle_constraints;
+  FrictionSettings friction_settings;
+  McanonSettings mcanon_settings;
+  RandomStream random_stream;
+  StatisticsWork statistics_work;
+  IntegratorWork integrator_work;
 };
 
 // The areas are large (several megabytes): always on the heap.
