@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/dynamics/multicanonical.h"
 #include "engine/dynamics/nonbonded_energy.h"
 #include "engine/dynamics/periodic_images.h"
 #include "engine/dynamics/restraint_energies.h"
@@ -75,7 +76,7 @@ void writeFirstEvaluation(Engine& e, double total) {
   e.files.write(e.io_units.output, Record().a("Solv: ").f(extra, 13, 4).a(" Total: ").f(total, 13, 4).str());
 }
 
-void sumGradients(const Engine& e, std::span<Vector3> derivs) {
+void sumGradients(const Engine& e, double factor, std::span<Vector3> derivs) {
   for (int atom = 1; atom <= e.atom_coordinates.count; ++atom) {
     const auto i = static_cast<std::size_t>(atom);
     Vector3 sum{};
@@ -83,7 +84,7 @@ void sumGradients(const Engine& e, std::span<Vector3> derivs) {
       const Vector3& g = e.gradient_components.array[static_cast<std::size_t>(a)][i];
       for (std::size_t k = 0; k < 3; ++k) sum[k] += g[k];
     }
-    derivs[i] = sum;
+    derivs[i] = {factor * sum[0], factor * sum[1], factor * sum[2]};
   }
 }
 
@@ -100,7 +101,10 @@ void gradient(Engine& e, double& energy, std::span<Vector3> derivs) {
   if (e.potential_switches.restraint != 0) egeom1(e);
   energy = sumOfSlots(e);
   if (e.md_run_state.current_step < 1) writeFirstEvaluation(e, energy);
-  sumGradients(e, derivs);
+  // Multicanonical runs move on the transformed energy; the energy itself
+  // is returned untransformed.
+  const double factor = e.mcanon_settings.on != 0 ? mcanon_slope(e, energy) : 1.0;
+  sumGradients(e, factor, derivs);
 }
 
 }  // namespace vlt::engine
