@@ -1,8 +1,8 @@
 #pragma once
-// Driving the real core, linked with the engine double, as a process: a
-// fresh working directory per test, a random key file, work units packed by
-// vltpack, results opened by vltunpack, and what the double's frames look
-// like.
+// Driving the real core, linked with the engine double or with the real
+// engine, as a process: a fresh working directory per test, a random key
+// file, work units packed by vltpack, results opened by vltunpack, and what
+// the double's frames look like.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,8 @@ struct UnitSpec {
   std::array<std::uint32_t, 4> identifier{0x12345678u, 0x2Au, 0u, 0xFFFFFFFFu};
   bool compress = false;
   bool compress_results = false;
+  std::string coordinates;  // empty: the double's generated system
+  std::string parameters;   // empty: the double's parameter text
 };
 
 inline std::string coordinateText(const UnitSpec& spec) {
@@ -183,10 +185,8 @@ class CoreTest : public ::testing::Test {
   }
 
   std::vector<std::string> keySetting() const { return {"VLTCORE_KEY_FILE=" + key_}; }
-  std::unique_ptr<Process> startCore() { return start(VLTCORE_DOUBLE_PATH, normalArguments(), keySetting()); }
-  Outcome runCore(const std::vector<std::string>& arguments) {
-    return runProgram(VLTCORE_DOUBLE_PATH, arguments, keySetting());
-  }
+  std::unique_ptr<Process> startCore() { return start(core_, normalArguments(), keySetting()); }
+  Outcome runCore(const std::vector<std::string>& arguments) { return runProgram(core_, arguments, keySetting()); }
   Outcome runCore() { return runCore(normalArguments()); }
 
   // Packs the unit into the work-unit file; false when vltpack fails.
@@ -194,9 +194,9 @@ class CoreTest : public ::testing::Test {
     const std::string coordinates = scratch_ / "unit.xyz";
     const std::string keys = scratch_ / "unit.key";
     const std::string parameters = scratch_ / "unit.prm";
-    writeFile(coordinates, coordinateText(spec));
+    writeFile(coordinates, spec.coordinates.empty() ? coordinateText(spec) : spec.coordinates);
     writeFile(keys, spec.keys);
-    writeFile(parameters, parameterText());
+    writeFile(parameters, spec.parameters.empty() ? parameterText() : spec.parameters);
     char numbers[4][64];
     std::snprintf(numbers[0], sizeof numbers[0], "%.9g", static_cast<double>(spec.time_step));
     std::snprintf(numbers[1], sizeof numbers[1], "%.9g", spec.frame_interval / 10.0);
@@ -237,6 +237,7 @@ class CoreTest : public ::testing::Test {
   std::string directory_ = work_.path();  // the -dir value; the core runs in work_
   std::string suffix_ = "t1";
   std::string key_ = scratch_ / "vltcore.key";
+  std::string core_ = VLTCORE_CORE_PATH;  // the core program these tests drive
   int runs_ = 0;
 };
 
