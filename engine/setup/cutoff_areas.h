@@ -34,6 +34,9 @@ struct CutoffSettings {
   double long_range_virial_correction = 0;
   double anti_taper_energy_correction = 0;
   double anti_taper_virial_correction = 0;
+  // What the piston steps leave of the two corrections for the conserved energy.
+  double long_range_term = 0;
+  double anti_taper_term = 0;
 };
 
 // Kept apart from the other cutoffs: no calculation of this engine reads it.

@@ -35,7 +35,9 @@ struct GradientComponents {
 };
 
 struct VirialTensor {
-  std::array<double, 7> component{};  // 1 xx, 2 yy, 3 zz, 4 xy, 5 xz, 6 yz
+  // 1 to 3: x, y, z diagonal virial of all terms; 4 to 6: the molecular
+  // diagonal virial that only the non-bonded terms and the group spring add.
+  std::array<double, 7> component{};
 };
 
 struct IntermolecularEnergy {
