@@ -1,0 +1,136 @@
+#include "engine/dynamics/dynamic.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/dynamics/bond_constraints.h"
+#include "engine/dynamics/dynamics_init.h"
+#include "engine/dynamics/free_energy_keywords.h"
+#include "engine/dynamics/frame_output.h"
+#include "engine/dynamics/multicanonical.h"
+#include "engine/dynamics/set_up_driver.h"
+#include "engine/dynamics/verlet_integrators.h"
+#include "engine/setup/coordinate_file.h"
+#include "engine/setup/engine_context.h"
+#include "engine/setup/engine_start.h"
+#include "engine/setup/text_scanners.h"
+
+namespace vlt {
+namespace {
+
+using engine::Engine;
+
+constexpr double kFemtosecondsToPicoseconds = 0.001;
+constexpr double kDefaultTimeStep = 1.0;       // fs
+constexpr double kDefaultFrameInterval = 0.1;  // ps
+
+// The piston starts from the cell's own volume: the replica lengths would
+// scale the cell at the first piston step whenever replicas are in use.
+double cellVolume(const engine::PeriodicBox& box) {
+  double volume = box.length[0] * box.length[1] * box.length[2];
+  if (box.octahedron != 0) volume *= 0.5;
+  return volume;
+}
+
+void setUp(Engine& e, std::string_view base, const char* frame_header) {
+  engine::initial(e, std::string(base) + ".log");
+  engine::getxyz(e, std::string(base) + ".xyz");
+  e.frame_texts.header.assign(std::string_view(frame_header, kFrameHeaderLength));
+  engine::kdeltag(e);
+  engine::kmcanon(e);
+  engine::mechanic(e);
+}
+
+void setRunParameters(Engine& e, double& time_step, double& frame_interval, double temperature) {
+  engine::BathSettings& bath = e.bath_settings;
+  bath.target_temperature = temperature;
+  bath.volume = cellVolume(e.periodic_box);
+  bath.volume_velocity = 0.0;
+  time_step = (time_step > 0.0 ? time_step : kDefaultTimeStep) * kFemtosecondsToPicoseconds;
+  if (frame_interval <= 0.0) frame_interval = kDefaultFrameInterval;
+  if (e.periodic_box.use_box == 0) bath.isothermal = 1;
+}
+
+// Steps per frame, rounded half away from zero; a frame interval below
+// half a step would write no frame and divide by zero in the frame cadence.
+void setSaveInterval(Engine& e, double time_step, double frame_interval) {
+  const double steps = std::round(frame_interval / time_step);
+  if (!(steps >= 1.0) || steps > 2147483647.0) {
+    engine::fatalWith(e, " DYNAMIC  --  The Frame Interval must be at least Half a Time Step");
+  }
+  e.md_run_state.save_interval = static_cast<int>(steps);
+}
+
+void writeBanner(Engine& e) {
+  const std::string_view integrator = e.integrator_settings.integrator.view();
+  if (integrator == "VERLET    ") {
+    e.files.write(e.io_units.output, "");
+    e.files.write(e.io_units.output, " Molecular Dynamics Trajectory via Velocity Verlet Algorithm");
+  } else if (integrator == "STOCHASTIC") {
+    e.files.write(e.io_units.output, "");
+    e.files.write(e.io_units.output, " Stochastic Dynamics Trajectory via Velocity Verlet Algorithm");
+  }
+}
+
+std::string_view columnHeader(const Engine& e) {
+  if (e.integrator_settings.integrator.view() == "STOCHASTIC") {
+    return "    SD Step      E Total   E Potential   E Kinetic       Temp";
+  }
+  if (e.bath_settings.isobaric == 0) return "    MD Step      E Total   E Potential   E Kinetic       Temp";
+  if (e.bath_settings.andersen == 0) return "    MD Step      E Total   E Potential   E Kinetic       Temp       Pres";
+  if (e.free_energy_state.mutation == 0) {
+    return "    MD Step      E Total   E Potential   E Kinetic       Temp       Pres    Vol";
+  }
+  return "   MD Step      E Conser       E Total   E Potential     E Kinetic       Temp       Pres    Length"
+         "        H(L)    dH/dL(c)    dH/dL(v)       Exp(-dL)       Exp(+dL)";
+}
+
+void writeColumnHeader(Engine& e, int step) {
+  if (e.output_switches.verbose == 0 || step % e.md_run_state.stat_period != 1) return;
+  e.files.write(e.io_units.output, "");
+  e.files.write(e.io_units.output, columnHeader(e));
+  e.files.write(e.io_units.output, "");
+}
+
+void runSteps(Engine& e, int steps, double dt) {
+  engine::MdRunState& run = e.md_run_state;
+  const double half_step = e.integrator_settings.half_step;
+  const double half_step_squared = e.integrator_settings.half_step_squared;
+  const bool verlet = e.integrator_settings.integrator.view() == "VERLET    ";
+  for (int step = 1; step <= steps; ++step) {
+    run.current_step = step;
+    writeColumnHeader(e, step);
+    if (!verlet) continue;
+    if (e.bath_settings.andersen != 0 && e.bath_settings.isobaric != 0) {
+      engine::pverlet(e, dt, half_step, half_step_squared);
+    } else {
+      engine::verlet(e, dt, half_step, half_step_squared);
+    }
+  }
+}
+
+}  // namespace
+
+void dynamic(HostCallbacks& host, int& step_count, double& time_step, double& frame_interval,
+             double& temperature, const char* frame_header, const char* project_name) {
+  const std::unique_ptr<Engine> engine = engine::makeEngine(host);
+  Engine& e = *engine;
+  const std::string_view name(project_name, kProjectNameLength);
+  const std::string_view base = name.substr(0, static_cast<std::size_t>(engine::trimtext(name)));
+  setUp(e, base, frame_header);
+  setRunParameters(e, time_step, frame_interval, temperature);
+  engine::mdinit(e);
+  engine::shakeup(e);
+  e.integrator_settings.half_step = 0.5 * time_step;
+  e.integrator_settings.half_step_squared = 0.5 * time_step * time_step;
+  setSaveInterval(e, time_step, frame_interval);
+  e.md_run_state.run_steps = step_count;
+  engine::checkFrameNumbers(e);
+  writeBanner(e);
+  runSteps(e, step_count, time_step);
+  engine::final(e);
+}
+
+}  // namespace vlt
