@@ -1,0 +1,96 @@
+#include "engine/dynamics/dynamic.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/setup/forcefield_fixture.h"
+#include "tests/engine/setup/recording_host.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using vlt_test::FatalStop;
+
+const std::string kNormalEnd = "MORVIN is Exiting following Normal Termination";
+
+// One flexible water of the shared force field, in vacuum.
+const std::string kWater =
+    "     3  water\n"
+    "     1  OW    0.000000    0.000000    0.000000     6     2     3\n"
+    "     2  HW    0.957200    0.000000    0.000000     7     1\n"
+    "     3  HW   -0.239987    0.926627    0.000000     7     1\n";
+
+std::string padded(const std::string& text, std::size_t width) {
+  std::string out = text;
+  out.resize(width, ' ');
+  return out;
+}
+
+class DynamicsDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
+
+  // Writes the run's input files and calls the driver.
+  void run(const std::string& keys, int steps, double& time_step, double& frame_interval) {
+    vlt_test::writeFile(dir_ / "water.xyz", kWater);
+    vlt_test::writeFile(dir_ / "water.key", keys);
+    vlt_test::writeFile(dir_ / "water.prm", std::string(vlt_test::kSharedParameters));
+    double temperature = 300.0;
+    const std::string header = padded("1-2-3-4:", vlt::kFrameHeaderLength);
+    const std::string name = padded("water", vlt::kProjectNameLength);
+    vlt::dynamic(host_, steps, time_step, frame_interval, temperature, header.c_str(), name.c_str());
+  }
+  std::string log() const { return vlt_test::readFile(dir_ / "water.log"); }
+
+  vlt_test::TempDir dir_;
+  vlt_test::WorkingDirectory here_{dir_.path()};
+  vlt_test::RecordingHost host_;
+};
+
+TEST_F(DynamicsDriverTest, RunParametersComeBackInTheirUnits) {
+  struct Case {
+    double time_step, frame_interval;  // in
+    double dt_ps, interval_ps;         // out
+  };
+  const std::vector<Case> cases = {{2.0, 0.5, 0.002, 0.5}, {0.0, 0.0, 0.001, 0.1}, {-1.0, -3.0, 0.001, 0.1}};
+  for (const Case& c : cases) {
+    double dt = c.time_step;
+    double interval = c.frame_interval;
+    // No step: the log opens, the files are read, the whole set-up runs and
+    // the engine ends normally.
+    run("", 0, dt, interval);
+    EXPECT_DOUBLE_EQ(dt, c.dt_ps);
+    EXPECT_DOUBLE_EQ(interval, c.interval_ps);
+    ASSERT_FALSE(host_.messages.empty());
+    EXPECT_EQ(host_.messages.back(), kNormalEnd);
+    EXPECT_NE(log().find(" Molecular Dynamics Trajectory via Velocity Verlet Algorithm"), std::string::npos);
+    host_.messages.clear();
+  }
+}
+
+TEST_F(DynamicsDriverTest, AFrameIntervalBelowHalfAStepIsRefused) {
+  // 0.0009 ps at 2 fs rounds to 0 steps a frame; 0.0011 ps to one.
+  double dt = 2.0;
+  double interval = 0.0009;
+  EXPECT_THROW(run("", 4, dt, interval), FatalStop);
+  EXPECT_NE(log().find(" DYNAMIC  --  The Frame Interval must be at least Half a Time Step"), std::string::npos);
+  dt = 2.0;
+  interval = 0.0011;
+  run("", 2, dt, interval);
+  EXPECT_EQ(host_.frames, (std::vector<int>{1, 2}));
+}
+
+TEST_F(DynamicsDriverTest, VerboseRunsWriteAColumnHeaderEveryPeriod) {
+  double dt = 0.5;
+  double interval = 0.0005;
+  run("VERBOSE\nSTAT-PERIOD 2\n", 5, dt, interval);
+  const std::string header = "\n    MD Step      E Total   E Potential   E Kinetic       Temp\n\n";
+  int count = 0;
+  for (std::size_t at = log().find(header); at != std::string::npos; at = log().find(header, at + 1)) ++count;
+  EXPECT_EQ(count, 3);  // before steps 1, 3 and 5
+  EXPECT_EQ(host_.frames, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+}  // namespace
