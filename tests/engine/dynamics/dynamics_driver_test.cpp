@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,22 @@ TEST_F(DynamicsDriverTest, VerboseRunsWriteAColumnHeaderEveryPeriod) {
   for (std::size_t at = log().find(header); at != std::string::npos; at = log().find(header, at + 1)) ++count;
   EXPECT_EQ(count, 3);  // before steps 1, 3 and 5
   EXPECT_EQ(host_.frames, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(DynamicsDriverTest, TheSameSeedGivesTheSameRunBitForBit) {
+  // Fresh velocities from the seed; the restart file holds every position
+  // and velocity at full precision after the last frame.
+  std::vector<std::string> restarts;
+  for (const std::string seed : {"RANDOMSEED 7\n", "RANDOMSEED 7\n", "RANDOMSEED 8\n"}) {
+    std::filesystem::remove(dir_ / "water.dyn");
+    double dt = 0.5;
+    double interval = 0.001;
+    run(seed, 8, dt, interval);
+    restarts.push_back(vlt_test::readFile(dir_ / "water.dyn"));
+  }
+  ASSERT_FALSE(restarts[0].empty());
+  EXPECT_EQ(restarts[0], restarts[1]);
+  EXPECT_NE(restarts[0], restarts[2]);
 }
 
 }  // namespace
