@@ -10,6 +10,7 @@
 #include "engine/setup/energy_areas.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
+#include "engine/setup/vector_math.h"
 
 namespace vlt::engine {
 namespace {
@@ -66,20 +67,6 @@ AngleForm angleForm(Engine& e, int angle, const std::array<int, 3>& atoms) {
   fatalWith(e, " EANGLE1  --  Unknown Angle Type " + type.str() + " at Atoms " + atomsText(atoms) +
                    "; Use HARMONIC or FOURIER");
 }
-
-Vector3 position(const Engine& e, int atom) {
-  const auto i = static_cast<std::size_t>(atom);
-  const AtomCoordinates& c = e.atom_coordinates;
-  return {c.x[i], c.y[i], c.z[i]};
-}
-
-Vector3 minus(const Vector3& p, const Vector3& q) { return {p[0] - q[0], p[1] - q[1], p[2] - q[2]}; }
-
-Vector3 cross(const Vector3& p, const Vector3& q) {
-  return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
-}
-
-double dot(const Vector3& p, const Vector3& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
 
 // The two arms from the central atom and their normal p = cb x ab.
 struct AngleGeometry {

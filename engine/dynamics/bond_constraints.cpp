@@ -15,6 +15,7 @@
 #include "engine/setup/keyword_line.h"
 #include "engine/setup/record_format.h"
 #include "engine/setup/text_scanners.h"
+#include "engine/setup/vector_math.h"
 
 namespace vlt::engine {
 namespace {
@@ -168,13 +169,6 @@ Vector3 separation(Engine& e, int k, const Vector3& from, const Vector3& to) {
   if (e.rattle_constraints.use_image[at(k)] != 0) image(e, r[0], r[1], r[2], 0);
   return r;
 }
-
-Vector3 position(const Engine& e, int i) {
-  const AtomCoordinates& c = e.atom_coordinates;
-  return {c.x[at(i)], c.y[at(i)], c.z[at(i)]};
-}
-
-double dot(const Vector3& u, const Vector3& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
 
 void moveAtom(Engine& e, int i, double scale, const Vector3& along) {
   AtomCoordinates& c = e.atom_coordinates;

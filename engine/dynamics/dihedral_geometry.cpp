@@ -3,23 +3,10 @@
 #include <cmath>
 
 #include "engine/setup/engine_context.h"
+#include "engine/setup/vector_math.h"
 
 namespace vlt::engine {
 namespace {
-
-Vector3 position(const Engine& e, int atom) {
-  const auto i = static_cast<std::size_t>(atom);
-  const AtomCoordinates& c = e.atom_coordinates;
-  return {c.x[i], c.y[i], c.z[i]};
-}
-
-Vector3 minus(const Vector3& p, const Vector3& q) { return {p[0] - q[0], p[1] - q[1], p[2] - q[2]}; }
-
-Vector3 cross(const Vector3& p, const Vector3& q) {
-  return {p[1] * q[2] - q[1] * p[2], p[2] * q[0] - q[2] * p[0], p[0] * q[1] - q[0] * p[1]};
-}
-
-double dot(const Vector3& p, const Vector3& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
 
 }  // namespace
 

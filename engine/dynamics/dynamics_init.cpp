@@ -18,6 +18,7 @@
 #include "engine/setup/restart_file.h"
 #include "engine/setup/text_scanners.h"
 #include "engine/setup/versioned_names.h"
+#include "engine/setup/vector_math.h"
 
 namespace vlt::engine {
 namespace {
@@ -112,17 +113,6 @@ void startAfresh(Engine& e) {
     m.previous_acceleration[a] = m.acceleration[a];
   }
   if (n == e.active_atoms.count) mdrest(e);
-}
-
-Vector3 cross(const Vector3& a, const Vector3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-double dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-Vector3 position(const Engine& e, int i) {
-  const AtomCoordinates& c = e.atom_coordinates;
-  return {c.x[at(i)], c.y[at(i)], c.z[at(i)]};
 }
 
 // Mass-weighted sums over all atoms: total mass, and the mass-weighted

@@ -7,6 +7,7 @@
 #include "engine/dynamics/cell_axes.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
+#include "engine/setup/vector_math.h"
 
 namespace vlt::engine {
 namespace {
@@ -33,11 +34,6 @@ Vector3 intoPrimaryCell(Engine& e, const Vector3& centre) {
   if (!wrapIntoEdges(r, box.length, box.half_length)) fatalWith(e, kBoundsStop);
   if (shape == CellShape::octahedron) foldOctahedronCorner(box, r);
   return fromCellAxes(box, shape, r);
-}
-
-Vector3 position(const AtomCoordinates& atoms, int atom) {
-  const auto i = static_cast<std::size_t>(atom);
-  return {atoms.x[i], atoms.y[i], atoms.z[i]};
 }
 
 Vector3 centreOf(const Engine& e, int first, int last, double molecule_mass) {

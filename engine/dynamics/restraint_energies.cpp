@@ -9,6 +9,7 @@
 #include "engine/dynamics/periodic_images.h"
 #include "engine/dynamics/valence_term_rules.h"
 #include "engine/setup/engine_context.h"
+#include "engine/setup/vector_math.h"
 
 namespace vlt::engine {
 namespace {
@@ -21,13 +22,6 @@ constexpr double kBasinFloor = -50.0;
 constexpr double kWallMargin = 2.5;
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
-
-Vector3 position(const Engine& e, int atom) {
-  const AtomCoordinates& c = e.atom_coordinates;
-  return {c.x[at(atom)], c.y[at(atom)], c.z[at(atom)]};
-}
-
-double dot(const Vector3& p, const Vector3& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
 
 bool isActive(const Engine& e, int atom) { return e.active_atoms.flag[at(atom)] != 0; }
 

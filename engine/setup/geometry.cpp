@@ -10,22 +10,12 @@
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 #include "engine/setup/record_files.h"
+#include "engine/setup/vector_math.h"
 
 namespace vlt::engine {
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
-
-Vector3 position(const AtomCoordinates& atoms, int atom) {
-  const auto k = static_cast<std::size_t>(atom);
-  return {atoms.x[k], atoms.y[k], atoms.z[k]};
-}
-
-Vector3 minus(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vector3 cross(const Vector3& a, const Vector3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 
 // The angle between u and v in degrees; 0.0 when either has no length.
 double angleBetween(const Vector3& u, const Vector3& v) {
