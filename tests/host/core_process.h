@@ -167,6 +167,17 @@ class CoreTest : public ::testing::Test {
   std::string coreLog() const { return readFile(coreLogPath()); }
   std::vector<std::string> normalArguments() const { return {"-dir", directory_, "-suffix", suffix_}; }
 
+  // Frames completed in the progress file, or -1 while it is not whole.
+  long framesCompleted() const {
+    const std::string record = readFile(progressPath());
+    return record.size() == 512 ? static_cast<long>(loadLE32(record, 0x58)) : -1;
+  }
+  // The frame number of the restart file's frame line, what a resumed start counts from.
+  int checkpointFrame() const {
+    const std::string restart = readFile(base() + ".dyn");
+    return restart.size() >= 64 ? std::stoi(restart.substr(60, 4)) : 0;
+  }
+
   // Starts a program in the working directory, its output in files of the scratch directory.
   std::unique_ptr<Process> start(const std::string& program, const std::vector<std::string>& arguments,
                                  const std::vector<std::string>& settings = {}) {

@@ -17,18 +17,6 @@ namespace {
 
 class ResumeTest : public CoreTest {
  public:
-  // Frames completed in the progress file, or -1 while it is not whole.
-  long framesCompleted() const {
-    const std::string record = readFile(progressPath());
-    return record.size() == 512 ? static_cast<long>(loadLE32(record, 0x58)) : -1;
-  }
-
-  // The frame number of the restart file's frame line, what a resumed start counts from.
-  int checkpointFrame() const {
-    const std::string restart = readFile(base() + ".dyn");
-    return restart.size() >= 64 ? std::stoi(restart.substr(60, 4)) : 0;
-  }
-
   void killAfterFrame(int frame) { writeFile(inDirectory("double-kill-after"), std::to_string(frame)); }
 
   std::vector<std::string> finishedFrames(int first, int last) const {

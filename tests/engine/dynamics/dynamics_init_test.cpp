@@ -12,6 +12,7 @@
 #include "engine/dynamics/free_energy_keywords.h"
 #include "engine/dynamics/set_up_driver.h"
 #include "engine/setup/restart_file.h"
+#include "tests/engine/dynamics/shared_system.h"
 #include "tests/engine/setup/engine_fixture.h"
 #include "tests/engine/setup/forcefield_fixture.h"
 #include "tests/engine/setup/topology_fixture.h"
@@ -26,22 +27,6 @@ constexpr double kBoltzmann = 8.314462618 / 4184.0;  // kcal/mol/K
 constexpr double kToKcal = 10.0 / 4184.0;            // amu Angstrom^2/ps^2 in kcal/mol
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
-
-// The shared system laid out as molecules a few Angstrom apart, with bond
-// lengths and angles near their ideal values.
-constexpr std::array<Vector3, vlt_test::kSharedAtoms> kSharedPositions = {{
-    {-8.0, -8.0, -3.0},     {-6.5, -8.0, -2.95},    {-7.25, -6.701, -3.05}, {-8.9, -8.6, -2.1},
-    {-8.0, 0.5, -2.88},     {-6.45, 0.5, -3.12},    {-6.45, 2.05, -2.88},   {-8.0, 2.05, -3.12},
-    {-6.22, 8.0, -2.7},     {-7.104, 9.217, -3.3},  {-8.536, 8.752, -2.7},  {-8.536, 7.248, -3.3},
-    {-7.104, 6.783, -3.0},  {1.5, -8.0, 3.25},      {0.75, -6.701, 2.75},   {-0.75, -6.701, 3.25},
-    {-1.5, -8.0, 2.75},     {-0.75, -9.299, 3.25},  {0.75, -9.299, 2.75},   {12.9, 0.2, 0.4},
-    {13.657, 0.684, 0.731}, {12.143, 0.684, 0.731}, {3.0, 3.0, 3.0},        {3.757, 3.266, 2.478},
-    {2.243, 3.266, 2.478},  {-1.27, 8.85, -4.9},    {1.27, 8.83, -5.12},    {0.0, 8.0, -5.0},
-    {7.0, -6.0, -4.0},      {8.53, -6.0, -4.0},     {6.64, -4.974, -3.91},  {6.64, -6.591, -3.156},
-    {6.64, -6.435, -4.933}, {8.89, -5.516, -3.091}, {8.89, -7.029, -4.036}, {8.89, -5.454, -4.873},
-    {6.0, 8.0, 6.0},        {9.6, 8.6, 7.3},        {-13.4, 0.5, 0.3},      {8.5, 8.0, 6.35},
-    {7.25, 8.85, 6.1},
-}};
 
 Vector3 position(const Engine& e, int i) {
   return {e.atom_coordinates.x[at(i)], e.atom_coordinates.y[at(i)], e.atom_coordinates.z[at(i)]};
@@ -100,15 +85,8 @@ class DynamicsInitTest : public vlt_test::EngineFixture {
     write("shared.prm", std::string(vlt_test::kSharedParameters));
     vlt_test::connectShared(e());
     vlt_test::typeShared(e());
-    for (std::size_t i = 0; i < kSharedPositions.size(); ++i) {
-      e().atom_coordinates.x[i + 1] = kSharedPositions[i][0];
-      e().atom_coordinates.y[i + 1] = kSharedPositions[i][1];
-      e().atom_coordinates.z[i + 1] = kSharedPositions[i][2];
-    }
-    std::vector<std::string> lines = {"PARAMETERS shared.prm"};
-    lines.insert(lines.end(), keys.begin(), keys.end());
-    e().key_lines.count = static_cast<int>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    vlt_test::placeShared(e());
+    vlt_test::setSharedKeys(e(), keys);
     e().file_names.name.assign("shared");
     e().file_names.base_length = 6;
     openLog();

@@ -12,6 +12,7 @@
 #include "engine/dynamics/energy_gradient.h"
 #include "engine/dynamics/free_energy_keywords.h"
 #include "engine/dynamics/set_up_driver.h"
+#include "tests/engine/dynamics/shared_system.h"
 #include "tests/engine/setup/engine_fixture.h"
 #include "tests/engine/setup/forcefield_fixture.h"
 #include "tests/engine/setup/topology_fixture.h"
@@ -75,10 +76,7 @@ class VerletIntegratorsTest : public vlt_test::EngineFixture {
       c.y[at(i)] = kWaterPositions[at(i - 1)][1];
       c.z[at(i)] = kWaterPositions[at(i - 1)][2];
     }
-    std::vector<std::string> lines = {"PARAMETERS shared.prm"};
-    lines.insert(lines.end(), keys.begin(), keys.end());
-    e().key_lines.count = static_cast<int>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    vlt_test::setSharedKeys(e(), keys);
     openLog();
     vlt::engine::kdeltag(e());
     vlt::engine::mechanic(e());

@@ -6,23 +6,10 @@
 #include <string>
 
 #include "tests/host/core_process.h"
+#include "tests/host/real/example_unit.h"
 
 namespace vlt_test {
 namespace {
-
-std::string exampleFile(const std::string& name) { return readFile(std::string(VLTCORE_EXAMPLE_DIR) + "/" + name); }
-
-UnitSpec exampleUnit() {
-  UnitSpec spec;
-  spec.coordinates = exampleFile("water-box.xyz");
-  spec.keys = exampleFile("water-box.key");
-  spec.parameters = exampleFile("water-box.prm");
-  spec.steps = 500;
-  spec.time_step = 2.0f;
-  spec.frame_interval = 1.0f;  // units of 0.1 ps: 50 steps a frame, ten frames
-  spec.temperature = 300.0f;
-  return spec;
-}
 
 class ExampleUnitTest : public CoreTest {};
 

@@ -10,37 +10,16 @@
 #include <vector>
 
 #include "tests/host/core_process.h"
+#include "tests/host/real/example_unit.h"
 #include "tests/support/bounded_wait.h"
 
 namespace vlt_test {
 namespace {
 
-std::string exampleFile(const std::string& name) { return readFile(std::string(VLTCORE_EXAMPLE_DIR) + "/" + name); }
-
 constexpr int kFrames = 10;
-
-// The example box, ten frames of 50 steps.
-UnitSpec exampleUnit() {
-  UnitSpec spec;
-  spec.coordinates = exampleFile("water-box.xyz");
-  spec.keys = exampleFile("water-box.key");
-  spec.parameters = exampleFile("water-box.prm");
-  spec.steps = 500;
-  spec.time_step = 2.0f;
-  spec.frame_interval = 1.0f;  // units of 0.1 ps
-  return spec;
-}
 
 class InterruptedRunTest : public CoreTest {
  public:
-  long framesCompleted() const {
-    const std::string record = readFile(progressPath());
-    return record.size() == 512 ? static_cast<long>(loadLE32(record, 0x58)) : -1;
-  }
-  int checkpointFrame() const {
-    const std::string restart = readFile(base() + ".dyn");
-    return restart.size() >= 64 ? std::stoi(restart.substr(60, 4)) : 0;
-  }
   // Starts the core and stops it with the signal once three frames are done.
   void stopAfterThreeFrames(int signal) {
     const auto core = startCore();
