@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,21 @@ TEST_F(FrameOutputTest, FrameBeyondTheFrameLineIsNeverWritten) {
   EXPECT_TRUE(host_.checksum_names.empty());
   EXPECT_FALSE(present("run.dyn"));
   EXPECT_NE(log().find(" MDSAVE  --  Frame Number 10000 Exceeds the Four-Digit Limit of 9999"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame file that cannot be written never reaches the host: a directory
+// of the frame file's name makes the open fail.
+TEST_F(FrameOutputTest, FrameThatCannotBeWrittenStopsTheRunBeforeTheHostSeesIt) {
+  e().run_switches.archive = 1;
+  std::filesystem::create_directory(path("run-0001.arf"));
+  EXPECT_THROW(step(50), vlt_test::FatalStop);
+  EXPECT_TRUE(host_.arc_names.empty());
+  EXPECT_TRUE(host_.frames.empty());
+  EXPECT_NE(log().find(" MDSAVE  --  Error Writing the File run-0001.arf"), std::string::npos) << log();
 }
 
 }  // namespace
