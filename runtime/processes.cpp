@@ -12,6 +12,7 @@
 #include <span>
 
 #include "runtime/clock_and_signals.h"
+#include "runtime/network.h"
 #include "runtime/path_convert.h"
 
 namespace {
@@ -20,10 +21,6 @@ constexpr std::size_t kMaxSpawnArguments = 1022;
 
 // The converted path, the arguments and the closing null.
 using ArgumentVector = std::array<char*, kMaxSpawnArguments + 2>;
-
-// The network module frees its global lock here before the process ends; no
-// such module exists yet, so there is nothing to free.
-void releaseNetworkLock() {}
 
 // Anything but one positive process id would make kill() address a process
 // group or every process the caller may signal.
@@ -93,6 +90,7 @@ int v3ProcessSignal(std::uint64_t id, std::uint32_t signal) {
 }
 
 void v3ProcessEnd(std::uint32_t code) {
-  releaseNetworkLock();
+  // The network module's global lock is freed before the process ends.
+  v3NetReleaseGlobalLock();
   std::exit(static_cast<int>(code));
 }
