@@ -11,6 +11,7 @@
 #include "engine/dynamics/valence_energies.h"
 #include "engine/setup/geometry.h"
 #include "tests/engine/dynamics/finite_difference.h"
+#include "tests/engine/dynamics/shared_system.h"
 #include "tests/engine/setup/engine_fixture.h"
 #include "tests/engine/setup/forcefield_fixture.h"
 #include "tests/engine/setup/topology_fixture.h"
@@ -352,15 +353,8 @@ TEST_F(AngleEnergyTest, SharedSystemAfterSetUp) {
   write("shared.prm", std::string(vlt_test::kSharedParameters));
   vlt_test::connectShared(e());
   vlt_test::typeShared(e());
-  auto& c = e().atom_coordinates;
-  for (int i = 1; i <= vlt_test::kSharedAtoms; ++i) {
-    const auto slot = static_cast<std::size_t>(i);
-    c.x[slot] = 1.25 * i + 0.1 * std::sin(i);
-    c.y[slot] = 0.5 * (i % 3) + 0.1 * std::cos(2.0 * i);
-    c.z[slot] = 0.25 * (i % 5);
-  }
-  e().key_lines.count = 1;
-  e().key_lines.lines[1].assign("PARAMETERS shared.prm");
+  vlt_test::spreadSharedAlongALine(e());
+  vlt_test::setSharedKeys(e(), {});
   openLog();
   vlt::engine::mechanic(e());
 

@@ -3,6 +3,8 @@
 // energies and run dynamics on it, and the key lines such a test sets.
 
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,18 @@ inline void placeShared(vlt::engine::Engine& e) {
     e.atom_coordinates.x[i + 1] = kSharedPositions[i][0];
     e.atom_coordinates.y[i + 1] = kSharedPositions[i][1];
     e.atom_coordinates.z[i + 1] = kSharedPositions[i][2];
+  }
+}
+
+// The shared system strung out along x, a little off the line, for tests
+// that need every bond and angle but no realistic packing.
+inline void spreadSharedAlongALine(vlt::engine::Engine& e) {
+  auto& c = e.atom_coordinates;
+  for (int i = 1; i <= kSharedAtoms; ++i) {
+    const auto slot = static_cast<std::size_t>(i);
+    c.x[slot] = 1.25 * i + 0.1 * std::sin(i);
+    c.y[slot] = 0.5 * (i % 3) + 0.1 * std::cos(2.0 * i);
+    c.z[slot] = 0.25 * (i % 5);
   }
 }
 
