@@ -9,3 +9,6 @@ if(VLTCORE_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(vlt_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
+# Results must not depend on how the compiler schedules arithmetic: no
+# fused multiply-add where the source has a multiply and an add.
+target_compile_options(vlt_build_flags INTERFACE -ffp-contract=off)

@@ -12,6 +12,7 @@
 #include "engine/setup/dynamics_areas.h"
 #include "engine/setup/energy_areas.h"
 #include "engine/setup/forcefield_tables.h"
+#include "engine/setup/pair_search_area.h"
 #include "engine/setup/host_callbacks.h"
 #include "engine/setup/periodic_areas.h"
 #include "engine/setup/record_files.h"
@@ -87,6 +88,7 @@ struct Engine {
   RandomStream random_stream;
   StatisticsWork statistics_work;
   IntegratorWork integrator_work;
+  PairSearchArea pair_search;
 };
 
 // The areas are large (several megabytes): always on the heap.

@@ -1,0 +1,58 @@
+#pragma once
+// The threads that the engine's pair loops share. Work is cut into tasks
+// whose results do not depend on the thread that runs them, so the thread
+// count changes the speed of a run, never its numbers.
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vlt::engine {
+
+class WorkerPool {
+ public:
+  // threads >= 1 counts the calling thread, which works too.
+  explicit WorkerPool(int threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  int size() const { return static_cast<int>(workers_.size()) + 1; }
+
+  // Runs body(task, worker) for every task in 0..tasks-1, each exactly once,
+  // worker in 0..size()-1 naming the thread (for its scratch storage), and
+  // returns when all are done. An exception from a task is rethrown here.
+  void run(int tasks, const std::function<void(int task, int worker)>& body);
+
+ private:
+  void serve(int worker);
+  void work(int worker);
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(int, int)>* body_ = nullptr;
+  int tasks_ = 0;
+  int next_task_ = 0;
+  int busy_ = 0;
+  unsigned generation_ = 0;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+};
+
+// requested: the thread count asked for; 0 takes one per core.
+struct WorkerThreads {
+  int requested = 0;
+  std::unique_ptr<WorkerPool> pool;
+};
+
+// The pool for the count asked for, made at first use or when the count
+// changed.
+WorkerPool& workerPool(WorkerThreads& threads);
+
+}  // namespace vlt::engine

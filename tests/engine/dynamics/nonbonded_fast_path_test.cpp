@@ -1,0 +1,203 @@
+#include "engine/dynamics/nonbonded_fast_path.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/dynamics/free_energy_keywords.h"
+#include "engine/dynamics/nonbonded_energy.h"
+#include "engine/dynamics/periodic_images.h"
+#include "engine/dynamics/set_up_driver.h"
+#include "tests/engine/dynamics/shared_system.h"
+#include "tests/engine/setup/engine_fixture.h"
+#include "tests/engine/setup/forcefield_fixture.h"
+#include "tests/engine/setup/topology_fixture.h"
+
+namespace {
+
+using vlt::engine::Vector3;
+namespace slot = vlt::engine::slot;
+
+constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+constexpr int kWaterOxygenType = 6;
+constexpr int kWaterHydrogenType = 7;
+
+// Everything the non-bonded term writes, as bits.
+struct TermOutputs {
+  std::vector<std::uint64_t> bits;
+
+  void add(double v) { bits.push_back(std::bit_cast<std::uint64_t>(v)); }
+};
+
+class NonbondedFastPathTest : public vlt_test::EngineFixture {
+ protected:
+  void setUpFromKeys(const std::vector<std::string>& keys) {
+    write("shared.prm", std::string(vlt_test::kSharedParameters));
+    vlt_test::setSharedKeys(e(), keys);
+    openLog();
+    vlt::engine::kdeltag(e());
+    vlt::engine::mechanic(e());
+    ASSERT_EQ(e().output_switches.abort, 0);
+  }
+
+  void prepareShared(const std::vector<std::string>& keys) {
+    engine_ = vlt::engine::makeEngine(host_);
+    vlt_test::connectShared(e());
+    vlt_test::typeShared(e());
+    vlt_test::placeShared(e());
+    setUpFromKeys(keys);
+  }
+
+  // Waters on a cubic lattice of the given spacing, each turned its own
+  // way, centred on the origin.
+  void prepareWaters(int per_side, double spacing, const std::vector<std::string>& keys) {
+    engine_ = vlt::engine::makeEngine(host_);
+    auto& c = e().atom_coordinates;
+    std::vector<vlt_test::Bond> bonds;
+    const double bond = 0.9572;
+    const double half_angle = 0.5 * 104.52 * 3.14159265358979323846 / 180.0;
+    int atom = 0;
+    for (int m = 0; m < per_side * per_side * per_side; ++m) {
+      const Vector3 o = {(m % per_side + 0.5) * spacing - 0.5 * per_side * spacing + 0.2 * std::sin(1.3 * m),
+                         ((m / per_side) % per_side + 0.5) * spacing - 0.5 * per_side * spacing,
+                         (m / (per_side * per_side) + 0.5) * spacing - 0.5 * per_side * spacing};
+      const double turn = 2.1 * m, tilt = 0.7 * m;
+      const Vector3 axis = {std::cos(turn) * std::cos(tilt), std::sin(turn) * std::cos(tilt), std::sin(tilt)};
+      const Vector3 side = {-std::sin(turn), std::cos(turn), 0.0};
+      vlt_test::addWater(bonds, atom + 1);
+      for (int h = 0; h < 3; ++h) {
+        const double sign = h == 1 ? 1.0 : -1.0;
+        const double along = h == 0 ? 0.0 : bond * std::cos(half_angle);
+        const double across = h == 0 ? 0.0 : sign * bond * std::sin(half_angle);
+        ++atom;
+        c.x[at(atom)] = o[0] + along * axis[0] + across * side[0];
+        c.y[at(atom)] = o[1] + along * axis[1] + across * side[1];
+        c.z[at(atom)] = o[2] + along * axis[2] + across * side[2];
+        c.type[at(atom)] = h == 0 ? kWaterOxygenType : kWaterHydrogenType;
+      }
+    }
+    vlt_test::connect(e(), atom, bonds);
+    setUpFromKeys(keys);
+  }
+
+  // One evaluation as the energy driver runs the term, through the plain
+  // loop or the fast path with the given thread count.
+  TermOutputs evaluate(bool plain, int threads) {
+    vlt::engine::Engine& en = e();
+    en.virial_tensor = {};
+    en.intermolecular_energy = {};
+    if (en.periodic_box.use_box != 0) vlt::engine::bounds(en);
+    en.pair_search.threads.requested = threads;
+    if (plain) vlt::engine::enbn1a(en);
+    else vlt::engine::enbn1(en);
+    TermOutputs out;
+    for (int s : {slot::vdw, slot::vdw14, slot::charge}) out.add(en.energy_components.slot[at(s)]);
+    for (int array = 7; array <= 9; ++array) {
+      for (int atom = 1; atom <= en.atom_coordinates.count; ++atom) {
+        for (double v : en.gradient_components.array[at(array)][at(atom)]) out.add(v);
+      }
+    }
+    for (double v : en.virial_tensor.component) out.add(v);
+    out.add(en.intermolecular_energy.value);
+    return out;
+  }
+
+  // The fast path with 1, 2 and 5 threads against the plain loop.
+  void expectFastPathMatchesPlainLoop(const std::string& what) {
+    ASSERT_TRUE(vlt::engine::nonbondedFastPathApplies(e())) << what;
+    const TermOutputs plain = evaluate(true, 1);
+    ASSERT_NE(plain.bits[0], 0u) << what;
+    for (int threads : {1, 2, 5}) {
+      const TermOutputs fast = evaluate(false, threads);
+      EXPECT_EQ(fast.bits, plain.bits) << what << ", " << threads << " threads";
+    }
+  }
+
+  void moveAll(double amount) {
+    auto& c = e().atom_coordinates;
+    for (int i = 1; i <= c.count; ++i) {
+      c.x[at(i)] += amount * std::sin(0.37 * i);
+      c.y[at(i)] += amount * std::cos(0.91 * i);
+      c.z[at(i)] += amount * std::sin(1.73 * i + 0.4);
+    }
+  }
+};
+
+// The shared system and water boxes whose grids have one, two and several
+// cells along an edge, with and without a cell and neutral groups.
+TEST_F(NonbondedFastPathTest, GivesThePlainLoopsBitsForEveryThreadCount) {
+  struct Case {
+    const char* what;
+    bool waters;
+    std::vector<std::string> keys;
+  };
+  const std::vector<Case> cases = {
+      {"shared system in vacuum", false, {"CUTOFF 8.0"}},
+      {"shared system in a cell", false, {"A-AXIS 30.0"}},
+      {"shared system with neutral groups", false, {"A-AXIS 30.0", "NEUTRAL-GROUPS", "TAPER 0.4"}},
+      {"waters, one grid cell along an edge", true, {"A-AXIS 18.6"}},
+      {"waters, three grid cells along an edge", true, {"A-AXIS 24.8", "CUTOFF 6.0"}},
+      {"waters with neutral groups", true, {"A-AXIS 24.8", "CUTOFF 6.0", "NEUTRAL-GROUPS"}},
+      {"a water cluster in vacuum", true, {"CUTOFF 6.0"}},
+      {"waters with bonded pairs counted", true, {"A-AXIS 24.8", "CUTOFF 6.0", "CHG-12-USE 0", "CHG-13-USE -1"}},
+  };
+  for (const Case& c : cases) {
+    if (c.waters) {
+      const int per_side = 8;
+      const double spacing = c.keys.front() == "A-AXIS 18.6" ? 18.6 / per_side : 24.8 / per_side;
+      prepareWaters(per_side, spacing, c.keys);
+    } else {
+      prepareShared(c.keys);
+    }
+    expectFastPathMatchesPlainLoop(c.what);
+  }
+}
+
+// The candidate lists are kept while no centre has moved half their
+// margin, and remade after; a molecule moved by a whole cell edge needs no
+// new lists. The results stay the plain loop's throughout.
+TEST_F(NonbondedFastPathTest, CandidateListsFollowTheAtoms) {
+  prepareWaters(8, 3.1, {"A-AXIS 24.8", "CUTOFF 6.0"});
+  expectFastPathMatchesPlainLoop("at the start");
+  EXPECT_EQ(vlt::engine::candidateListRebuilds(e()), 1);
+
+  moveAll(0.2);
+  expectFastPathMatchesPlainLoop("every atom moved a little");
+  EXPECT_EQ(vlt::engine::candidateListRebuilds(e()), 1);
+
+  for (int atom = 1; atom <= 3; ++atom) e().atom_coordinates.x[at(atom)] += 24.8;
+  expectFastPathMatchesPlainLoop("a water moved by a cell edge");
+  EXPECT_EQ(vlt::engine::candidateListRebuilds(e()), 1);
+
+  e().atom_coordinates.y[at(100)] += 1.0;
+  expectFastPathMatchesPlainLoop("one atom moved beyond half the margin");
+  EXPECT_EQ(vlt::engine::candidateListRebuilds(e()), 2);
+
+  e().periodic_box.length[0] = e().replica_cells.edge[0] = 25.0;
+  e().periodic_box.half_length[0] = e().replica_cells.half_edge[0] = 12.5;
+  expectFastPathMatchesPlainLoop("a longer cell");
+  EXPECT_EQ(vlt::engine::candidateListRebuilds(e()), 3);
+}
+
+// Cells the fast path does not cover go to the plain loop, which alone
+// reports what it finds wrong with them.
+TEST_F(NonbondedFastPathTest, LeavesOtherCellsAndNonFiniteCoordinatesToThePlainLoop) {
+  prepareShared({"A-AXIS 30.0", "BETA 110.0"});
+  EXPECT_FALSE(vlt::engine::nonbondedFastPathApplies(e()));
+  prepareShared({"A-AXIS 30.0", "OCTAHEDRON"});
+  EXPECT_FALSE(vlt::engine::nonbondedFastPathApplies(e()));
+  prepareShared({"A-AXIS 30.0"});
+  EXPECT_TRUE(vlt::engine::nonbondedFastPathApplies(e()));
+  e().atom_coordinates.z[at(7)] = std::nan("");
+  EXPECT_FALSE(vlt::engine::nonbondedFastPathApplies(e()));
+  EXPECT_THROW(vlt::engine::enbn1(e()), vlt_test::FatalStop);
+}
+
+}  // namespace
