@@ -32,29 +32,30 @@ void resetWork(Engine& e, const AtomTable& atoms) {
   NonbondedWork& work = e.nonbonded_work;
   for (int atom = 1; atom <= e.atom_coordinates.count; ++atom) {
     work.pair_marker[at(atom)] = 0;
-    work.scaled_charge[at(atom)] = atoms.charge[at(atom)];
+    work.scaled_charge[at(atom)] = atoms.record[at(atom)].charge;
   }
 }
 
 // Every later atom that the marker does not skip, tested against the
 // cutoff at the wrapped centre separation.
-void gatherRow(Engine& e, const AtomTable& atoms, const PairConstants& constants, int i, RowPairs& pairs) {
+void rowOf(Engine& e, const AtomTable& atoms, const PairConstants& constants, int i, BlockAccumulator& block) {
   const AtomCoordinates& a = e.atom_coordinates;
   const std::span<const int> marker(e.nonbonded_work.pair_marker);
   const bool wrapped = e.periodic_box.use_image != 0;
-  const RowAtom row = rowAtom(e, atoms, constants, i);
-  pairs.count = 0;
+  const auto ci = at(atoms.centre(i));
+  block.beginRow(marker, i);
   for (int k = i + 1; k <= a.count; ++k) {
     if (marker[at(k)] == i) continue;
-    const int ck = atoms.centre[at(k)];
-    double xc = a.x[at(row.ci)] - a.x[at(ck)];
-    double yc = a.y[at(row.ci)] - a.y[at(ck)];
-    double zc = a.z[at(row.ci)] - a.z[at(ck)];
+    const auto ck = at(atoms.centre(k));
+    double xc = a.x[ci] - a.x[ck];
+    double yc = a.y[ci] - a.y[ck];
+    double zc = a.z[ci] - a.z[ck];
     if (wrapped) image(e, xc, yc, zc, 0);
     const double rc2 = xc * xc + yc * yc + zc * zc;
     if (rc2 > constants.off2) continue;
-    addRowPair(e, atoms, constants, marker, row, k, xc, yc, zc, rc2, pairs);
+    block.addPair(k, xc, yc, zc, rc2);
   }
+  block.endRow();
 }
 
 // After the pairs, a system that needs replicas for its cutoff is told
@@ -95,16 +96,13 @@ void enbn1a(Engine& e) {
   AtomTable atoms;
   beginEvaluation(e, constants, atoms);
   const int n = e.atom_coordinates.count;
-  RowPairs pairs;
   BlockAccumulator block;
   BlockSums sums;
-  block.begin(n);
+  block.begin(e, atoms, constants);
   for (int b = 0; b < blockCount(n); ++b) {
     for (int i = firstRowOf(b); i < firstRowOf(b + 1) && i < n; ++i) {
       markRow(e, std::span(e.nonbonded_work.pair_marker), i);
-      gatherRow(e, atoms, constants, i, pairs);
-      evaluateRow(constants, pairs);
-      block.addRow(pairs, i, atoms.centre[at(i)]);
+      rowOf(e, atoms, constants, i, block);
     }
     block.finish(sums);
     foldBlockSums(e, sums);

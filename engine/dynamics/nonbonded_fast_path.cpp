@@ -9,6 +9,7 @@
 
 #include "engine/dynamics/cell_axes.h"
 #include "engine/dynamics/nonbonded_rows.h"
+#include "engine/dynamics/pair_kernels.h"
 #include "engine/dynamics/pair_candidates.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/worker_threads.h"
@@ -18,9 +19,8 @@ namespace vlt::engine {
 // One thread's scratch.
 struct WorkerScratch {
   std::vector<int> marker;
-  RowPairs pairs;
   BlockAccumulator block;
-  int atoms = -1;
+  std::vector<double> xc, yc, zc, rc2;  // per candidate of the row
 };
 
 struct PairSearchState {
@@ -45,35 +45,54 @@ bool finite(std::span<const double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-void prepareWorkers(PairSearchState& state, int threads, int atoms) {
+void prepareWorkers(const Engine& e, PairSearchState& state, int threads, const AtomTable& atoms,
+                    const PairConstants& constants) {
   state.workers.resize(at(threads));
   for (WorkerScratch& w : state.workers) {
-    w.marker.assign(at(atoms + 1), 0);
-    if (w.atoms != atoms) w.block.begin(atoms);
-    w.atoms = atoms;
+    w.marker.assign(at(atoms.count + 1), 0);
+    w.block.begin(e, atoms, constants);
+  }
+}
+
+// The centre separations of row i from all its candidates.
+void separationsOf(const AtomTable& atoms, const SeparationWrap& wrap, std::span<const int> candidates, int i,
+                   WorkerScratch& w) {
+  if (w.xc.size() < candidates.size()) {
+    for (auto* column : {&w.xc, &w.yc, &w.zc, &w.rc2}) column->resize(candidates.size());
+  }
+  const auto s = at(i);
+  if (!wrap.periodic || wrap.single) {
+    centreSeparations(atoms.cx.data(), atoms.cy.data(), atoms.cz.data(), atoms.cx[s], atoms.cy[s], atoms.cz[s],
+                      candidates, wrap.kernelEdge(), wrap.kernelHalf(), {w.xc.data(), w.yc.data(), w.zc.data(), w.rc2.data()});
+    return;
+  }
+  for (std::size_t j = 0; j < candidates.size(); ++j) {
+    const auto k = at(candidates[j]);
+    double xc = atoms.cx[s] - atoms.cx[k];
+    double yc = atoms.cy[s] - atoms.cy[k];
+    double zc = atoms.cz[s] - atoms.cz[k];
+    wrap.apply(xc, yc, zc);
+    w.xc[j] = xc;
+    w.yc[j] = yc;
+    w.zc[j] = zc;
+    w.rc2[j] = xc * xc + yc * yc + zc * zc;
   }
 }
 
 // The partners of row i that pass the exact skip and cutoff tests, in
 // ascending order as the candidate list holds them.
-void gatherRow(const Engine& e, const AtomTable& atoms, const PairConstants& constants, const SeparationWrap& wrap,
-               std::span<const int> candidates, std::span<const int> marker, int i, RowPairs& pairs) {
-  const AtomCoordinates& a = e.atom_coordinates;
-  const RowAtom row = rowAtom(e, atoms, constants, i);
-  const auto ci = at(row.ci);
-  pairs.count = 0;
-  if (pairs.k.size() < candidates.size()) pairs.reserve(static_cast<int>(candidates.size()));
-  for (int k : candidates) {
+void rowOf(const AtomTable& atoms, const PairConstants& constants, const SeparationWrap& wrap,
+           std::span<const int> candidates, int i, WorkerScratch& w) {
+  separationsOf(atoms, wrap, candidates, i, w);
+  const std::span<const int> marker(w.marker);
+  w.block.beginRow(marker, i);
+  for (std::size_t j = 0; j < candidates.size(); ++j) {
+    if (w.rc2[j] > constants.off2) continue;
+    const int k = candidates[j];
     if (marker[at(k)] == i) continue;
-    const auto ck = at(atoms.centre[at(k)]);
-    double xc = a.x[ci] - a.x[ck];
-    double yc = a.y[ci] - a.y[ck];
-    double zc = a.z[ci] - a.z[ck];
-    wrap.apply(xc, yc, zc);
-    const double rc2 = xc * xc + yc * yc + zc * zc;
-    if (rc2 > constants.off2) continue;
-    addRowPair(e, atoms, constants, marker, row, k, xc, yc, zc, rc2, pairs);
+    w.block.addPair(k, w.xc[j], w.yc[j], w.zc[j], w.rc2[j]);
   }
+  w.block.endRow();
 }
 
 void computeBlock(const Engine& e, const AtomTable& atoms, const PairConstants& constants, const SeparationWrap& wrap,
@@ -81,9 +100,7 @@ void computeBlock(const Engine& e, const AtomTable& atoms, const PairConstants& 
   const int n = atoms.count;
   for (int i = firstRowOf(b); i < firstRowOf(b + 1) && i < n; ++i) {
     markRow(e, std::span(w.marker), i);
-    gatherRow(e, atoms, constants, wrap, lists.of(i), w.marker, i, w.pairs);
-    evaluateRow(constants, w.pairs);
-    w.block.addRow(w.pairs, i, atoms.centre[at(i)]);
+    rowOf(atoms, constants, wrap, lists.of(i), i, w);
   }
   w.block.finish(out);
 }
@@ -126,7 +143,7 @@ void nonbondedFastPath(Engine& e, const PairConstants& constants, const AtomTabl
   const int n = atoms.count;
   const SeparationWrap wrap = separationWrap(e);
   state.lists.update(e, atoms, wrap, e.taper_coefficients.off, pool);
-  prepareWorkers(state, pool.size(), n);
+  prepareWorkers(e, state, pool.size(), atoms, constants);
   state.blocks.resize(at(blockCount(n)));
   const Engine& view = e;
   pool.run(blockCount(n), [&](int b, int worker) {

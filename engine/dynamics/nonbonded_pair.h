@@ -68,17 +68,22 @@ VLT_ALWAYS_INLINE PairOutput nonbondedPair(const PairConstants& k, const PairInp
       f[0] + f[1] * rc + f[2] * rc2 + f[3] * rc3 + f[4] * rc4 + f[5] * rc5 + f[6] * rc6 + f[7] * rc7;
   const double dtrans = f[1] + 2.0 * f[2] * rc + 3.0 * f[3] * rc2 + 4.0 * f[4] * rc3 + 5.0 * f[5] * rc4 +
                         6.0 * f[6] * rc5 + 7.0 * f[7] * rc6;
+  const double dc_tapered = (dtaper * (vdw + chg) + p.fik * dtrans) / rc;
+  const double de_tapered = de * taper;
+  const double chg_tapered = chg * taper + p.fik * trans;
+  const double vdw_tapered = vdw * taper;
   const bool tapered = p.rc2 > k.cut2;
-  const double dc = tapered ? (dtaper * (vdw + chg) + p.fik * dtrans) / rc : 0.0;
-  const double de_t = tapered ? de * taper : de;
-  const double chg_t = tapered ? chg * taper + p.fik * trans : chg;
-  const double vdw_t = tapered ? vdw * taper : vdw;
+  const double dc = tapered ? dc_tapered : 0.0;
+  const double de_t = tapered ? de_tapered : de;
+  const double chg_t = tapered ? chg_tapered : chg;
+  const double vdw_t = tapered ? vdw_tapered : vdw;
 
   const double de_r = de_t * rinv * rinv;
   PairOutput o;
   o.vdw = vdw_t;
   o.chg = chg_t;
-  o.inter = p.other_molecule ? vdw_t + chg_t : 0.0;
+  const double both = vdw_t + chg_t;
+  o.inter = p.other_molecule ? both : 0.0;
   o.dedx = p.xr * de_r;
   o.dedy = p.yr * de_r;
   o.dedz = p.zr * de_r;

@@ -4,16 +4,9 @@
 #include <bit>
 #include <cstddef>
 
+#include "engine/dynamics/pair_kernels.h"
 #include "engine/dynamics/tapers.h"
 #include "engine/setup/engine_context.h"
-
-// The pair arithmetic is compiled once per vector width the processor may
-// offer and chosen when the program starts; each width gives the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define VLT_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
-#else
-#define VLT_VECTOR_CLONES
-#endif
 
 namespace vlt::engine {
 namespace {
@@ -46,7 +39,7 @@ void prepareTypes(const Engine& e, const PairConstants& constants, AtomTable& at
       index_of_class[at(cls)] = static_cast<int>(classes.size());
       classes.push_back(cls);
     }
-    atoms.type[at(atom)] = index_of_class[at(cls)];
+    atoms.record[at(atom)].type = index_of_class[at(cls)];
   }
   const int types = static_cast<int>(classes.size());
   atoms.types = types;
@@ -74,19 +67,10 @@ void markList(std::span<int> marker, std::span<const int> partners, int value) {
   for (int partner : partners) marker[at(partner)] = value;
 }
 
-double laneSum(const std::vector<double>& v, int count) {
-  double l0 = 0.0, l1 = 0.0, l2 = 0.0, l3 = 0.0;
-  int p = 0;
-  for (; p + 4 <= count; p += 4) {
-    l0 += v[at(p)];
-    l1 += v[at(p + 1)];
-    l2 += v[at(p + 2)];
-    l3 += v[at(p + 3)];
-  }
-  if (p < count) l0 += v[at(p)];
-  if (p + 1 < count) l1 += v[at(p + 1)];
-  if (p + 2 < count) l2 += v[at(p + 2)];
-  return (l0 + l1) + (l2 + l3);
+void subtract(Vector3& g, double x, double y, double z) {
+  g[0] -= x;
+  g[1] -= y;
+  g[2] -= z;
 }
 
 void add(Vector3& g, double x, double y, double z) {
@@ -95,36 +79,19 @@ void add(Vector3& g, double x, double y, double z) {
   g[2] += z;
 }
 
-void subtract(Vector3& g, double x, double y, double z) {
-  g[0] -= x;
-  g[1] -= y;
-  g[2] -= z;
+// Pair j of the chunk goes to lane j mod 4: the chunk length is a multiple
+// of four, so that is the pair's lane in the row as well.
+void addToLanes(std::array<double, kLanes>& row_lanes, const std::array<double, kChunkPairs>& v, int count) {
+  std::array<double, kLanes> lanes = row_lanes;
+  int j = 0;
+  for (; j + kLanes <= count; j += kLanes) {
+    for (int l = 0; l < kLanes; ++l) lanes[at(l)] += v[at(j + l)];
+  }
+  for (int l = 0; j + l < count; ++l) lanes[at(l)] += v[at(j + l)];
+  row_lanes = lanes;
 }
 
-VLT_VECTOR_CLONES void evaluatePairs(const PairConstants& constants, RowPairs& p) {
-  const int count = p.count;
-  for (int j = 0; j < count; ++j) {
-    const auto s = at(j);
-    const PairInput in{p.xc[s],  p.yc[s],  p.zc[s], p.rc2[s], p.xr[s], p.yr[s], p.zr[s],
-                       p.fik[s], p.rv2[s], p.eps[s], p.mx[s], p.my[s], p.mz[s], p.other[s] != 0};
-    const PairOutput out = nonbondedPair(constants, in);
-    p.vdw[s] = out.vdw;
-    p.chg[s] = out.chg;
-    p.inter[s] = out.inter;
-    p.dedx[s] = out.dedx;
-    p.dedy[s] = out.dedy;
-    p.dedz[s] = out.dedz;
-    p.dcx[s] = out.dcx;
-    p.dcy[s] = out.dcy;
-    p.dcz[s] = out.dcz;
-    p.vir1[s] = out.vir1;
-    p.vir2[s] = out.vir2;
-    p.vir3[s] = out.vir3;
-    p.vir4[s] = out.vir4;
-    p.vir5[s] = out.vir5;
-    p.vir6[s] = out.vir6;
-  }
-}
+double laneTotal(const std::array<double, kLanes>& l) { return (l[0] + l[1]) + (l[2] + l[3]); }
 
 }  // namespace
 
@@ -147,22 +114,28 @@ void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& at
   const int n = e.atom_coordinates.count;
   const auto size = at(n + 1);
   atoms.count = n;
-  atoms.centre.assign(size, 0);
-  atoms.dx.assign(size, 0.0);
-  atoms.dy.assign(size, 0.0);
-  atoms.dz.assign(size, 0.0);
-  atoms.charge.assign(size, 0.0);
-  atoms.type.assign(size, 0);
+  atoms.record.assign(size, PartnerRecord{});
+  atoms.cx.assign(size, 0.0);
+  atoms.cy.assign(size, 0.0);
+  atoms.cz.assign(size, 0.0);
   atoms.molecule.assign(size, 0);
   const AtomCoordinates& a = e.atom_coordinates;
+  const MoleculeOffsets& offset = e.molecule_offsets;
   for (int atom = 1; atom <= n; ++atom) {
     const auto s = at(atom);
     const int c = centreOf(e, atom);
-    atoms.centre[s] = c;
-    atoms.dx[s] = a.x[s] - a.x[at(c)];
-    atoms.dy[s] = a.y[s] - a.y[at(c)];
-    atoms.dz[s] = a.z[s] - a.z[at(c)];
-    atoms.charge[s] = siteCharge(e, atom);
+    PartnerRecord& r = atoms.record[s];
+    r.centre = c;
+    r.dx = a.x[s] - a.x[at(c)];
+    r.dy = a.y[s] - a.y[at(c)];
+    r.dz = a.z[s] - a.z[at(c)];
+    r.charge = siteCharge(e, atom);
+    r.ox = offset.x[s];
+    r.oy = offset.y[s];
+    r.oz = offset.z[s];
+    atoms.cx[s] = a.x[at(c)];
+    atoms.cy[s] = a.y[at(c)];
+    atoms.cz[s] = a.z[at(c)];
     atoms.molecule[s] = e.molecule_lists.molecule_of[s];
   }
   prepareTypes(e, constants, atoms);
@@ -178,100 +151,46 @@ void markRow(const Engine& e, std::span<int> marker, int i) {
   markList(marker, std::span(partners.partner14[at(i)]).first(at(partners.count14[at(i)])), i * use.charge_use14);
 }
 
-void RowPairs::reserve(int pairs) {
-  const auto size = at(pairs);
-  if (k.size() >= size) return;
-  for (std::vector<int>* column : {&k, &ck}) column->resize(size);
-  for (std::vector<double>* column :
-       {&xc, &yc, &zc, &rc2, &xr, &yr, &zr, &fik, &rv2, &eps, &mx, &my, &mz, &vdw, &chg, &inter, &dedx, &dedy,
-        &dedz, &dcx, &dcy, &dcz, &vir1, &vir2, &vir3, &vir4, &vir5, &vir6}) {
-    column->resize(size);
+void BlockAccumulator::begin(const Engine&, const AtomTable& atoms, const PairConstants& constants) {
+  atoms_ = &atoms;
+  constants_ = &constants;
+  const auto size = at(atoms.count + 1);
+  if (partial_.size() != size) {
+    partial_.assign(size, Vector3{});
+    touched_.assign(size / 64 + 1, 0);
   }
-  other.resize(size);
 }
 
-RowAtom rowAtom(const Engine& e, const AtomTable& atoms, const PairConstants& constants, int i) {
-  const auto s = at(i);
-  RowAtom row;
-  row.i = i;
-  row.ci = atoms.centre[s];
-  row.fi = atoms.charge[s] * constants.fconst;
-  row.dx = atoms.dx[s];
-  row.dy = atoms.dy[s];
-  row.dz = atoms.dz[s];
-  row.ox = e.molecule_offsets.x[s];
-  row.oy = e.molecule_offsets.y[s];
-  row.oz = e.molecule_offsets.z[s];
-  row.type = atoms.type[s];
-  row.molecule = atoms.molecule[s];
-  return row;
+void BlockAccumulator::beginRow(std::span<const int> marker, int i) {
+  const PartnerRecord& r = atoms_->record[at(i)];
+  marker_ = marker;
+  i_ = i;
+  ci_ = r.centre;
+  type_ = r.type;
+  molecule_ = atoms_->molecule[at(i)];
+  fi_ = r.charge * constants_->fconst;
+  dx_ = r.dx;
+  dy_ = r.dy;
+  dz_ = r.dz;
+  ox_ = r.ox;
+  oy_ = r.oy;
+  oz_ = r.oz;
+  chunk_.count = 0;
+  row_pairs_ = 0;
+  for (auto& lane : lanes_) lane.fill(0.0);
 }
 
-void addRowPair(const Engine& e, const AtomTable& atoms, const PairConstants& constants, std::span<const int> marker,
-                const RowAtom& row, int k, double xc, double yc, double zc, double rc2, RowPairs& pairs) {
-  const auto s = at(k);
-  const auto j = at(pairs.count);
-  if (j >= pairs.k.size()) pairs.reserve(std::max(64, 2 * pairs.count));
-  const int ck = atoms.centre[s];
-  // The 1-4 charge test asks the partner's centre, the van der Waals test
-  // the partner itself.
-  double fik = row.fi * atoms.charge[s];
-  if (marker[at(ck)] == -row.i) fik *= constants.cscale;
-  const bool vdw14 = marker[s] == -row.i;
-  const auto cell = at(row.type * atoms.types + atoms.type[s]);
-  pairs.k[j] = k;
-  pairs.ck[j] = ck;
-  pairs.xc[j] = xc;
-  pairs.yc[j] = yc;
-  pairs.zc[j] = zc;
-  pairs.rc2[j] = rc2;
-  pairs.xr[j] = xc + row.dx - atoms.dx[s];
-  pairs.yr[j] = yc + row.dy - atoms.dy[s];
-  pairs.zr[j] = zc + row.dz - atoms.dz[s];
-  pairs.fik[j] = fik;
-  pairs.rv2[j] = vdw14 ? atoms.rv2_14[cell] : atoms.rv2[cell];
-  pairs.eps[j] = vdw14 ? atoms.eps_14[cell] : atoms.eps[cell];
-  pairs.mx[j] = e.molecule_offsets.x[s] - row.ox;
-  pairs.my[j] = e.molecule_offsets.y[s] - row.oy;
-  pairs.mz[j] = e.molecule_offsets.z[s] - row.oz;
-  pairs.other[j] = atoms.molecule[s] != row.molecule ? 1 : 0;
-  ++pairs.count;
-}
+void BlockAccumulator::touch(int atom) { touched_[at(atom) / 64] |= std::uint64_t{1} << (at(atom) % 64); }
 
-void evaluateRow(const PairConstants& constants, RowPairs& pairs) { evaluatePairs(constants, pairs); }
-
-void BlockAccumulator::begin(int atoms) {
-  partial_.assign(at(atoms + 1), Vector3{});
-  touched_.assign(at(atoms) / 64 + 1, 0);
-  low_word_ = touched_.size();
-  high_word_ = 0;
-  vdw_ = chg_ = inter_ = 0.0;
-  vir_.fill(0.0);
-}
-
-void BlockAccumulator::touch(int atom) {
-  const std::size_t word = at(atom) / 64;
-  touched_[word] |= std::uint64_t{1} << (at(atom) % 64);
-  low_word_ = std::min(low_word_, word);
-  high_word_ = std::max(high_word_, word);
-}
-
-void BlockAccumulator::addRow(const RowPairs& p, int i, int ci) {
+void BlockAccumulator::flushChunk() {
+  PairChunk& p = chunk_;
   const int m = p.count;
   if (m == 0) return;
-  vdw_ += laneSum(p.vdw, m);
-  chg_ += laneSum(p.chg, m);
-  inter_ += laneSum(p.inter, m);
-  vir_[0] += laneSum(p.vir1, m);
-  vir_[1] += laneSum(p.vir2, m);
-  vir_[2] += laneSum(p.vir3, m);
-  vir_[3] += laneSum(p.vir4, m);
-  vir_[4] += laneSum(p.vir5, m);
-  vir_[5] += laneSum(p.vir6, m);
-  touch(i);
-  add(partial_[at(i)], laneSum(p.dedx, m), laneSum(p.dedy, m), laneSum(p.dedz, m));
-  touch(ci);
-  add(partial_[at(ci)], laneSum(p.dcx, m), laneSum(p.dcy, m), laneSum(p.dcz, m));
+  evaluatePairs(*constants_, p);
+  const std::array<const std::array<double, kChunkPairs>*, kRowSums> columns = {
+      &p.vdw,  &p.chg,  &p.inter, &p.vir1, &p.vir2, &p.vir3, &p.vir4, &p.vir5,
+      &p.vir6, &p.dedx, &p.dedy,  &p.dedz, &p.dcx,  &p.dcy,  &p.dcz};
+  for (std::size_t q = 0; q < columns.size(); ++q) addToLanes(lanes_[q], *columns[q], m);
   for (int j = 0; j < m; ++j) {
     const auto s = at(j);
     touch(p.k[s]);
@@ -279,6 +198,22 @@ void BlockAccumulator::addRow(const RowPairs& p, int i, int ci) {
     touch(p.ck[s]);
     subtract(partial_[at(p.ck[s])], p.dcx[s], p.dcy[s], p.dcz[s]);
   }
+  row_pairs_ += m;
+  p.count = 0;
+}
+
+void BlockAccumulator::endRow() {
+  flushChunk();
+  if (row_pairs_ == 0) return;
+  const auto total = [&](int q) { return laneTotal(lanes_[at(q)]); };
+  vdw_ += total(0);
+  chg_ += total(1);
+  inter_ += total(2);
+  for (int c = 0; c < 6; ++c) vir_[at(c)] += total(3 + c);
+  touch(i_);
+  add(partial_[at(i_)], total(9), total(10), total(11));
+  touch(ci_);
+  add(partial_[at(ci_)], total(12), total(13), total(14));
 }
 
 void BlockAccumulator::finish(BlockSums& out) {
@@ -288,7 +223,7 @@ void BlockAccumulator::finish(BlockSums& out) {
   out.vir = vir_;
   out.atom.clear();
   out.gradient.clear();
-  for (std::size_t word = low_word_; word <= high_word_ && word < touched_.size(); ++word) {
+  for (std::size_t word = 0; word < touched_.size(); ++word) {
     for (std::uint64_t bits = touched_[word]; bits != 0; bits &= bits - 1) {
       const int atom = static_cast<int>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
       out.atom.push_back(atom);
@@ -297,8 +232,6 @@ void BlockAccumulator::finish(BlockSums& out) {
     }
     touched_[word] = 0;
   }
-  low_word_ = touched_.size();
-  high_word_ = 0;
   vdw_ = chg_ = inter_ = 0.0;
   vir_.fill(0.0);
 }

@@ -5,8 +5,8 @@
 // taken in an order fixed by the rows alone:
 // - within a row, each quantity is summed in four lanes (pair p in lane
 //   p mod 4), the lanes then added as (0 + 1) + (2 + 3);
-// - within a block, the row sums are added row by row, the row's own
-//   gradient first, then its partners' in ascending order;
+// - within a block, the partners' gradients are added pair by pair as the
+//   row goes, then the row's sums, row after row;
 // - the blocks are added to the term's outputs in ascending order.
 // Which thread computes a block, or how its partners were found, cannot
 // change a bit of the result.
@@ -28,17 +28,26 @@ inline constexpr int kRowsPerBlock = 32;
 constexpr int blockCount(int atoms) { return atoms < 2 ? 0 : (atoms - 2) / kRowsPerBlock + 1; }
 constexpr int firstRowOf(int block) { return block * kRowsPerBlock + 1; }
 
+// What a pair needs of its partner atom, in one cache line.
+struct PartnerRecord {
+  double dx, dy, dz;  // the atom's position less its centre's
+  double charge;      // the scaled charge
+  double ox, oy, oz;  // offset from its molecule's centre of mass
+  int centre;         // the group centre; the atom itself when none
+  int type;           // the class as a compact index
+};
+
 // Per-atom values of one evaluation, looked up once rather than per pair.
 struct AtomTable {
   int count = 0;
-  std::vector<int> centre;         // the group centre; the atom itself when none
-  std::vector<double> dx, dy, dz;  // the atom's position less its centre's
-  std::vector<double> charge;      // the scaled charge
-  std::vector<int> type;           // the class as a compact index
+  std::vector<PartnerRecord> record;
+  std::vector<double> cx, cy, cz;  // the position of the atom's centre
   std::vector<int> molecule;
   int types = 0;
   // type pair tables, [type_i * types + type_k]
   std::vector<double> rv2, eps, rv2_14, eps_14;
+
+  int centre(int atom) const { return record[static_cast<std::size_t>(atom)].centre; }
 };
 
 // The constants of the call (switch "CHARGE" runs here) and the atom table.
@@ -49,33 +58,21 @@ void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& at
 // partner. A later list overwrites an earlier one.
 void markRow(const Engine& e, std::span<int> marker, int i);
 
-// The accepted pairs of one row, column by column.
-struct RowPairs {
+// Pairs are evaluated in chunks small enough to stay in the first-level
+// cache; the chunk length is a multiple of the lane count.
+inline constexpr int kChunkPairs = 64;
+inline constexpr int kLanes = 4;
+static_assert(kChunkPairs % kLanes == 0);
+
+struct PairChunk {
   int count = 0;
-  std::vector<int> k, ck;
-  std::vector<double> xc, yc, zc, rc2, xr, yr, zr, fik, rv2, eps, mx, my, mz;
-  std::vector<char> other;
-  std::vector<double> vdw, chg, inter, dedx, dedy, dedz, dcx, dcy, dcz, vir1, vir2, vir3, vir4, vir5, vir6;
-
-  void reserve(int pairs);
+  std::array<int, kChunkPairs> k, ck;
+  // inputs
+  std::array<double, kChunkPairs> xc, yc, zc, rc2, xr, yr, zr, fik, rv2, eps, mx, my, mz, other;
+  // outputs
+  std::array<double, kChunkPairs> vdw, chg, inter, dedx, dedy, dedz, dcx, dcy, dcz, vir1, vir2, vir3, vir4, vir5,
+      vir6;
 };
-
-// What a row needs of its first atom.
-struct RowAtom {
-  int i = 0, ci = 0;
-  double fi = 0;
-  double dx = 0, dy = 0, dz = 0;
-  double ox = 0, oy = 0, oz = 0;
-  int type = 0, molecule = 0;
-};
-RowAtom rowAtom(const Engine& e, const AtomTable& atoms, const PairConstants& constants, int i);
-
-// Appends partner k whose wrapped centre separation passed the cutoff.
-void addRowPair(const Engine& e, const AtomTable& atoms, const PairConstants& constants, std::span<const int> marker,
-                const RowAtom& row, int k, double xc, double yc, double zc, double rc2, RowPairs& pairs);
-
-// The pair arithmetic for every accepted pair of the row.
-void evaluateRow(const PairConstants& constants, RowPairs& pairs);
 
 // The sums of one block: energies, virial and the gradient of each atom
 // the block touched, in ascending atom order.
@@ -86,23 +83,72 @@ struct BlockSums {
   std::vector<Vector3> gradient;
 };
 
-// Sums one block at a time over dense per-atom storage.
+// Evaluates and sums the rows of one block at a time, over dense
+// per-atom storage that it leaves clear after each block.
 class BlockAccumulator {
  public:
-  void begin(int atoms);
-  void addRow(const RowPairs& pairs, int i, int ci);
-  // Moves the block's sums out and leaves the storage clear.
+  // For the evaluation about to start; sizes the storage.
+  void begin(const Engine& e, const AtomTable& atoms, const PairConstants& constants);
+
+  void beginRow(std::span<const int> marker, int i);
+  // Partner k, whose wrapped centre separation passed the cutoff test.
+  VLT_ALWAYS_INLINE void addPair(int k, double xc, double yc, double zc, double rc2);
+  void endRow();
+
+  // Moves the block's sums out.
   void finish(BlockSums& out);
 
  private:
+  static constexpr int kRowSums = 15;  // vdw, chg, inter, virial 1-6, gradient of i and of its centre
+
+  void flushChunk();
   void touch(int atom);
 
+  const AtomTable* atoms_ = nullptr;
+  const PairConstants* constants_ = nullptr;
+
+  // the row under way
+  std::span<const int> marker_;
+  int i_ = 0, ci_ = 0, type_ = 0, molecule_ = 0, row_pairs_ = 0;
+  double fi_ = 0, dx_ = 0, dy_ = 0, dz_ = 0, ox_ = 0, oy_ = 0, oz_ = 0;
+  PairChunk chunk_;
+  std::array<std::array<double, kLanes>, kRowSums> lanes_{};
+
+  // the block under way
   std::vector<Vector3> partial_;
   std::vector<std::uint64_t> touched_;
-  std::size_t low_word_ = 0, high_word_ = 0;
   double vdw_ = 0, chg_ = 0, inter_ = 0;
   std::array<double, 6> vir_{};
 };
+
+VLT_ALWAYS_INLINE void BlockAccumulator::addPair(int k, double xc, double yc, double zc, double rc2) {
+  const AtomTable& atoms = *atoms_;
+  const PartnerRecord& r = atoms.record[static_cast<std::size_t>(k)];
+  const auto j = static_cast<std::size_t>(chunk_.count);
+  // The 1-4 charge test asks the partner's centre, the van der Waals test
+  // the partner itself.
+  double fik = fi_ * r.charge;
+  if (marker_[static_cast<std::size_t>(r.centre)] == -i_) fik *= constants_->cscale;
+  const bool vdw14 = marker_[static_cast<std::size_t>(k)] == -i_;
+  const auto cell = static_cast<std::size_t>(type_ * atoms.types + r.type);
+  chunk_.k[j] = k;
+  chunk_.ck[j] = r.centre;
+  chunk_.xc[j] = xc;
+  chunk_.yc[j] = yc;
+  chunk_.zc[j] = zc;
+  chunk_.rc2[j] = rc2;
+  chunk_.xr[j] = xc + dx_ - r.dx;
+  chunk_.yr[j] = yc + dy_ - r.dy;
+  chunk_.zr[j] = zc + dz_ - r.dz;
+  chunk_.fik[j] = fik;
+  chunk_.rv2[j] = vdw14 ? atoms.rv2_14[cell] : atoms.rv2[cell];
+  chunk_.eps[j] = vdw14 ? atoms.eps_14[cell] : atoms.eps[cell];
+  chunk_.mx[j] = r.ox - ox_;
+  chunk_.my[j] = r.oy - oy_;
+  chunk_.mz[j] = r.oz - oz_;
+  chunk_.other[j] = atoms.molecule[static_cast<std::size_t>(k)] != molecule_ ? 1.0 : 0.0;
+  if (++chunk_.count == kChunkPairs) flushChunk();
+}
 
 // A block's energies and virial into the term's outputs.
 void foldBlockSums(Engine& e, const BlockSums& sums);

@@ -23,10 +23,6 @@ constexpr double kSingleWrapSpread = 1.25;
 constexpr double kCellSlack = 1.0e-9;
 constexpr int kMaxCellsPerAtom = 8;
 
-double wrapOnce(double d, double edge, double half) {
-  return d > half ? d - edge : (d < -half ? d + edge : d);
-}
-
 bool singleWrapHolds(const Engine& e, const std::array<double, 3>& edge) {
   const AtomCoordinates& a = e.atom_coordinates;
   const auto n = at(a.count);
@@ -94,7 +90,7 @@ CellGrid makeGrid(const Engine& e, const AtomTable& atoms, const SeparationWrap&
   std::vector<int> cell_of(at(n + 1), 0);
   grid.start.assign(at(total + 1), 0);
   for (int k = 1; k <= n; ++k) {
-    const auto c = at(atoms.centre[at(k)]);
+    const auto c = at(atoms.centre(k));
     const auto [cx, cy, cz] = grid.cellOf(a.x[c], a.y[c], a.z[c]);
     cell_of[at(k)] = grid.cellIndex(cx, cy, cz);
     ++grid.start[at(cell_of[at(k)] + 1)];
@@ -130,7 +126,7 @@ int neighbourCells(const CellGrid& grid, std::size_t d, int c, std::array<int, 3
 void listRow(const Engine& e, const AtomTable& atoms, const SeparationWrap& wrap, const CellGrid& grid,
              double reach2, int i, std::vector<std::uint64_t>& marks, std::vector<int>& out) {
   const AtomCoordinates& a = e.atom_coordinates;
-  const auto ci = at(atoms.centre[at(i)]);
+  const auto ci = at(atoms.centre(i));
   const auto cell = grid.cellOf(a.x[ci], a.y[ci], a.z[ci]);
   std::array<std::array<int, 3>, 3> near{};
   std::array<int, 3> counts{};
@@ -144,7 +140,7 @@ void listRow(const Engine& e, const AtomTable& atoms, const SeparationWrap& wrap
         const auto last = grid.members.begin() + grid.start[at(c + 1)];
         for (auto it = std::upper_bound(first, last, i); it != last; ++it) {
           const int k = *it;
-          const auto ck = at(atoms.centre[at(k)]);
+          const auto ck = at(atoms.centre(k));
           double xc = a.x[ci] - a.x[ck], yc = a.y[ci] - a.y[ck], zc = a.z[ci] - a.z[ck];
           wrap.apply(xc, yc, zc);
           if (!(xc * xc + yc * yc + zc * zc <= reach2)) continue;
@@ -166,17 +162,15 @@ void listRow(const Engine& e, const AtomTable& atoms, const SeparationWrap& wrap
 
 }  // namespace
 
-void SeparationWrap::apply(double& x, double& y, double& z) const {
-  if (!periodic) return;
-  if (single) {
-    x = wrapOnce(x, edge[0], half[0]);
-    y = wrapOnce(y, edge[1], half[1]);
-    z = wrapOnce(z, edge[2], half[2]);
-    return;
-  }
+void SeparationWrap::wrapFully(double& x, double& y, double& z) const {
   wrapIntoEdge(x, edge[0], half[0]);
   wrapIntoEdge(y, edge[1], half[1]);
   wrapIntoEdge(z, edge[2], half[2]);
+}
+
+void SeparationWrap::setKernelBounds() {
+  kernel_edge_ = edge;
+  kernel_half_ = half;
 }
 
 SeparationWrap separationWrap(const Engine& e) {
@@ -186,6 +180,7 @@ SeparationWrap separationWrap(const Engine& e) {
   wrap.edge = e.replica_cells.edge;
   wrap.half = e.replica_cells.half_edge;
   wrap.single = singleWrapHolds(e, wrap.edge);
+  wrap.setKernelBounds();
   return wrap;
 }
 
@@ -195,11 +190,18 @@ std::span<const int> CandidateLists::of(int i) const {
   return std::span(block.partners).subspan(at(block.start[row]), at(block.start[row + 1] - block.start[row]));
 }
 
+bool CandidateLists::sameCentres(const AtomTable& atoms) const {
+  for (int k = 1; k <= atoms.count; ++k) {
+    if (centre_[at(k)] != atoms.centre(k)) return false;
+  }
+  return true;
+}
+
 bool CandidateLists::stale(const Engine& e, const AtomTable& atoms, const SeparationWrap& wrap, double cutoff) const {
   const AtomCoordinates& a = e.atom_coordinates;
   if (atom_count_ != a.count || cutoff_ != cutoff || periodic_ != wrap.periodic) return true;
   if (wrap.periodic && edge_ != wrap.edge) return true;
-  if (centre_ != atoms.centre) return true;
+  if (!sameCentres(atoms)) return true;
   double most = 0.0;
   for (int k = 1; k <= a.count; ++k) {
     const auto s = at(k);
@@ -237,7 +239,8 @@ void CandidateLists::rebuild(const Engine& e, const AtomTable& atoms, const Sepa
   cutoff_ = cutoff;
   periodic_ = wrap.periodic;
   edge_ = wrap.edge;
-  centre_ = atoms.centre;
+  centre_.assign(at(n + 1), 0);
+  for (int k = 1; k <= n; ++k) centre_[at(k)] = atoms.centre(k);
   x_.assign(a.x.begin(), a.x.begin() + n + 1);
   y_.assign(a.y.begin(), a.y.begin() + n + 1);
   z_.assign(a.z.begin(), a.z.begin() + n + 1);

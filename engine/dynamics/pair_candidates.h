@@ -7,6 +7,8 @@
 // did; the pair loop still applies the exact cutoff test to each.
 
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -25,7 +27,33 @@ struct SeparationWrap {
   bool single = false;
   std::array<double, 3> edge{}, half{};
 
-  void apply(double& x, double& y, double& z) const;
+  void apply(double& x, double& y, double& z) const {
+    if (!periodic) return;
+    if (!single) {
+      wrapFully(x, y, z);
+      return;
+    }
+    x = wrapOnce(x, 0);
+    y = wrapOnce(y, 1);
+    z = wrapOnce(z, 2);
+  }
+
+  // The edges and half edges as the vectorised separations take them: no
+  // wrap without a cell.
+  const std::array<double, 3>& kernelEdge() const { return kernel_edge_; }
+  const std::array<double, 3>& kernelHalf() const { return kernel_half_; }
+
+  void setKernelBounds();
+
+ private:
+  std::array<double, 3> kernel_edge_{0.0, 0.0, 0.0};
+  std::array<double, 3> kernel_half_{kNoWrap, kNoWrap, kNoWrap};
+  static constexpr double kNoWrap = std::numeric_limits<double>::infinity();
+
+  double wrapOnce(double d, std::size_t axis) const {
+    return d > half[axis] ? d - edge[axis] : (d < -half[axis] ? d + edge[axis] : d);
+  }
+  void wrapFully(double& x, double& y, double& z) const;
 };
 
 // The wrap of the plain loop for this configuration.
@@ -44,6 +72,7 @@ class CandidateLists {
   int rebuilds() const { return rebuilds_; }
 
  private:
+  bool sameCentres(const AtomTable& atoms) const;
   bool stale(const Engine& e, const AtomTable& atoms, const SeparationWrap& wrap, double cutoff) const;
   void rebuild(const Engine& e, const AtomTable& atoms, const SeparationWrap& wrap, double cutoff, WorkerPool& pool);
 

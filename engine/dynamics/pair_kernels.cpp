@@ -1,0 +1,78 @@
+#include "engine/dynamics/pair_kernels.h"
+
+#include <cstddef>
+
+#include "engine/dynamics/nonbonded_pair.h"
+#include "engine/dynamics/nonbonded_rows.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define VLT_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define VLT_VECTOR_CLONES
+#endif
+
+namespace vlt::engine {
+namespace {
+
+constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+VLT_VECTOR_CLONES void evaluateChunk(const PairConstants& shared, PairChunk& p) {
+  // A copy the compiler can see no store of the loop touches.
+  const PairConstants constants = shared;
+  const int count = p.count;
+  for (int j = 0; j < count; ++j) {
+    const auto s = at(j);
+    const PairInput in{p.xc[s],  p.yc[s],  p.zc[s], p.rc2[s], p.xr[s], p.yr[s], p.zr[s],
+                       p.fik[s], p.rv2[s], p.eps[s], p.mx[s], p.my[s], p.mz[s], p.other[s] != 0.0};
+    const PairOutput out = nonbondedPair(constants, in);
+    p.vdw[s] = out.vdw;
+    p.chg[s] = out.chg;
+    p.inter[s] = out.inter;
+    p.dedx[s] = out.dedx;
+    p.dedy[s] = out.dedy;
+    p.dedz[s] = out.dedz;
+    p.dcx[s] = out.dcx;
+    p.dcy[s] = out.dcy;
+    p.dcz[s] = out.dcz;
+    p.vir1[s] = out.vir1;
+    p.vir2[s] = out.vir2;
+    p.vir3[s] = out.vir3;
+    p.vir4[s] = out.vir4;
+    p.vir5[s] = out.vir5;
+    p.vir6[s] = out.vir6;
+  }
+}
+
+VLT_ALWAYS_INLINE double wrapOnce(double d, double edge, double half) {
+  return d > half ? d - edge : (d < -half ? d + edge : d);
+}
+
+VLT_VECTOR_CLONES void separations(const double* __restrict cx, const double* __restrict cy,
+                                   const double* __restrict cz, double xi, double yi, double zi,
+                                   const int* __restrict candidates, int count, double ex, double ey, double ez,
+                                   double hx, double hy, double hz, double* __restrict xc, double* __restrict yc,
+                                   double* __restrict zc, double* __restrict rc2) {
+  for (int j = 0; j < count; ++j) {
+    const auto k = at(candidates[j]);
+    const double x = wrapOnce(xi - cx[k], ex, hx);
+    const double y = wrapOnce(yi - cy[k], ey, hy);
+    const double z = wrapOnce(zi - cz[k], ez, hz);
+    xc[j] = x;
+    yc[j] = y;
+    zc[j] = z;
+    rc2[j] = x * x + y * y + z * z;
+  }
+}
+
+}  // namespace
+
+void evaluatePairs(const PairConstants& constants, PairChunk& chunk) { evaluateChunk(constants, chunk); }
+
+void centreSeparations(const double* cx, const double* cy, const double* cz, double xi, double yi, double zi,
+                       std::span<const int> candidates, const std::array<double, 3>& edge, const std::array<double, 3>& half,
+                       SeparationColumns out) {
+  separations(cx, cy, cz, xi, yi, zi, candidates.data(), static_cast<int>(candidates.size()), edge[0], edge[1],
+              edge[2], half[0], half[1], half[2], out.xc, out.yc, out.zc, out.rc2);
+}
+
+}  // namespace vlt::engine
