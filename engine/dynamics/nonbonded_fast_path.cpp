@@ -21,6 +21,7 @@ struct WorkerScratch {
   std::vector<int> marker;
   BlockAccumulator block;
   std::vector<double> xc, yc, zc, rc2;  // per candidate of the row
+  std::vector<int> passed;               // the candidates that passed, in order
 };
 
 struct PairSearchState {
@@ -59,6 +60,7 @@ void separationsOf(const AtomTable& atoms, const SeparationWrap& wrap, std::span
                    WorkerScratch& w) {
   if (w.xc.size() < candidates.size()) {
     for (auto* column : {&w.xc, &w.yc, &w.zc, &w.rc2}) column->resize(candidates.size());
+    w.passed.resize(candidates.size());
   }
   const auto s = at(i);
   if (!wrap.periodic || wrap.single) {
@@ -85,12 +87,16 @@ void rowOf(const AtomTable& atoms, const PairConstants& constants, const Separat
            std::span<const int> candidates, int i, WorkerScratch& w) {
   separationsOf(atoms, wrap, candidates, i, w);
   const std::span<const int> marker(w.marker);
-  w.block.beginRow(marker, i);
+  // The candidates that pass, listed without a branch to mispredict.
+  int count = 0;
   for (std::size_t j = 0; j < candidates.size(); ++j) {
-    if (w.rc2[j] > constants.off2) continue;
-    const int k = candidates[j];
-    if (marker[at(k)] == i) continue;
-    w.block.addPair(k, w.xc[j], w.yc[j], w.zc[j], w.rc2[j]);
+    w.passed[at(count)] = static_cast<int>(j);
+    count += static_cast<int>(!(w.rc2[j] > constants.off2)) & static_cast<int>(marker[at(candidates[j])] != i);
+  }
+  w.block.beginRow(marker, i);
+  for (int p = 0; p < count; ++p) {
+    const auto j = at(w.passed[at(p)]);
+    w.block.addPair(candidates[j], w.xc[j], w.yc[j], w.zc[j], w.rc2[j]);
   }
   w.block.endRow();
 }

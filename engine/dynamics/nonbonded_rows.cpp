@@ -79,18 +79,6 @@ void add(Vector3& g, double x, double y, double z) {
   g[2] += z;
 }
 
-// Pair j of the chunk goes to lane j mod 4: the chunk length is a multiple
-// of four, so that is the pair's lane in the row as well.
-void addToLanes(std::array<double, kLanes>& row_lanes, const std::array<double, kChunkPairs>& v, int count) {
-  std::array<double, kLanes> lanes = row_lanes;
-  int j = 0;
-  for (; j + kLanes <= count; j += kLanes) {
-    for (int l = 0; l < kLanes; ++l) lanes[at(l)] += v[at(j + l)];
-  }
-  for (int l = 0; j + l < count; ++l) lanes[at(l)] += v[at(j + l)];
-  row_lanes = lanes;
-}
-
 double laneTotal(const std::array<double, kLanes>& l) { return (l[0] + l[1]) + (l[2] + l[3]); }
 
 }  // namespace
@@ -187,10 +175,9 @@ void BlockAccumulator::flushChunk() {
   const int m = p.count;
   if (m == 0) return;
   evaluatePairs(*constants_, p);
-  const std::array<const std::array<double, kChunkPairs>*, kRowSums> columns = {
-      &p.vdw,  &p.chg,  &p.inter, &p.vir1, &p.vir2, &p.vir3, &p.vir4, &p.vir5,
-      &p.vir6, &p.dedx, &p.dedy,  &p.dedz, &p.dcx,  &p.dcy,  &p.dcz};
-  for (std::size_t q = 0; q < columns.size(); ++q) addToLanes(lanes_[q], *columns[q], m);
+  // The chunk length is a multiple of four: pair j of the chunk is in lane
+  // j mod 4 of the row as well.
+  addToLanes(p, lanes_);
   for (int j = 0; j < m; ++j) {
     const auto s = at(j);
     touch(p.k[s]);

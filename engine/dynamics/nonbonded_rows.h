@@ -99,7 +99,6 @@ class BlockAccumulator {
   void finish(BlockSums& out);
 
  private:
-  static constexpr int kRowSums = 15;  // vdw, chg, inter, virial 1-6, gradient of i and of its centre
 
   void flushChunk();
   void touch(int atom);
@@ -112,7 +111,8 @@ class BlockAccumulator {
   int i_ = 0, ci_ = 0, type_ = 0, molecule_ = 0, row_pairs_ = 0;
   double fi_ = 0, dx_ = 0, dy_ = 0, dz_ = 0, ox_ = 0, oy_ = 0, oz_ = 0;
   PairChunk chunk_;
-  std::array<std::array<double, kLanes>, kRowSums> lanes_{};
+  // vdw, chg, inter, virial 1-6, gradient of i and of its centre
+  std::array<std::array<double, kLanes>, 15> lanes_{};
 
   // the block under way
   std::vector<Vector3> partial_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/dynamics/cell_axes.h"
+#include "engine/dynamics/pair_kernels.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/worker_threads.h"
 
@@ -90,8 +91,7 @@ CellGrid makeGrid(const Engine& e, const AtomTable& atoms, const SeparationWrap&
   std::vector<int> cell_of(at(n + 1), 0);
   grid.start.assign(at(total + 1), 0);
   for (int k = 1; k <= n; ++k) {
-    const auto c = at(atoms.centre(k));
-    const auto [cx, cy, cz] = grid.cellOf(a.x[c], a.y[c], a.z[c]);
+    const auto [cx, cy, cz] = grid.cellOf(atoms.cx[at(k)], atoms.cy[at(k)], atoms.cz[at(k)]);
     cell_of[at(k)] = grid.cellIndex(cx, cy, cz);
     ++grid.start[at(cell_of[at(k)] + 1)];
   }
@@ -121,42 +121,60 @@ int neighbourCells(const CellGrid& grid, std::size_t d, int c, std::array<int, 3
   return count;
 }
 
+// Separations of one point from a run of centres.
+struct BuildScratch {
+  std::vector<std::uint64_t> marks;
+  std::vector<double> xc, yc, zc, rc2;
+};
+
+void markWithin(const AtomTable& atoms, const SeparationWrap& wrap, int i, std::span<const int> members,
+                double reach2, BuildScratch& w) {
+  if (w.rc2.size() < members.size()) {
+    for (auto* column : {&w.xc, &w.yc, &w.zc, &w.rc2}) column->resize(members.size());
+  }
+  const auto s = at(i);
+  if (!wrap.periodic || wrap.single) {
+    centreSeparations(atoms.cx.data(), atoms.cy.data(), atoms.cz.data(), atoms.cx[s], atoms.cy[s], atoms.cz[s],
+                      members, wrap.kernelEdge(), wrap.kernelHalf(), {w.xc.data(), w.yc.data(), w.zc.data(), w.rc2.data()});
+  } else {
+    for (std::size_t j = 0; j < members.size(); ++j) {
+      const auto k = at(members[j]);
+      double xc = atoms.cx[s] - atoms.cx[k], yc = atoms.cy[s] - atoms.cy[k], zc = atoms.cz[s] - atoms.cz[k];
+      wrap.apply(xc, yc, zc);
+      w.rc2[j] = xc * xc + yc * yc + zc * zc;
+    }
+  }
+  for (std::size_t j = 0; j < members.size(); ++j) {
+    const auto k = at(members[j]);
+    w.marks[k / 64] |= static_cast<std::uint64_t>(w.rc2[j] <= reach2) << (k % 64);
+  }
+}
+
 // Marks every later atom of the cells around i's centre within the reach,
 // then lists the marks in ascending order.
-void listRow(const Engine& e, const AtomTable& atoms, const SeparationWrap& wrap, const CellGrid& grid,
-             double reach2, int i, std::vector<std::uint64_t>& marks, std::vector<int>& out) {
-  const AtomCoordinates& a = e.atom_coordinates;
-  const auto ci = at(atoms.centre(i));
-  const auto cell = grid.cellOf(a.x[ci], a.y[ci], a.z[ci]);
+void listRow(const AtomTable& atoms, const SeparationWrap& wrap, const CellGrid& grid, double reach2, int i,
+             BuildScratch& w, std::vector<int>& out) {
+  const auto s = at(i);
+  const auto cell = grid.cellOf(atoms.cx[s], atoms.cy[s], atoms.cz[s]);
   std::array<std::array<int, 3>, 3> near{};
   std::array<int, 3> counts{};
   for (std::size_t d = 0; d < 3; ++d) counts[d] = neighbourCells(grid, d, cell[d], near[d]);
-  std::size_t low = marks.size(), high = 0;
   for (int iz = 0; iz < counts[2]; ++iz) {
     for (int iy = 0; iy < counts[1]; ++iy) {
       for (int ix = 0; ix < counts[0]; ++ix) {
         const int c = grid.cellIndex(near[0][at(ix)], near[1][at(iy)], near[2][at(iz)]);
         const auto first = grid.members.begin() + grid.start[at(c)];
         const auto last = grid.members.begin() + grid.start[at(c + 1)];
-        for (auto it = std::upper_bound(first, last, i); it != last; ++it) {
-          const int k = *it;
-          const auto ck = at(atoms.centre(k));
-          double xc = a.x[ci] - a.x[ck], yc = a.y[ci] - a.y[ck], zc = a.z[ci] - a.z[ck];
-          wrap.apply(xc, yc, zc);
-          if (!(xc * xc + yc * yc + zc * zc <= reach2)) continue;
-          const std::size_t word = at(k) / 64;
-          marks[word] |= std::uint64_t{1} << (at(k) % 64);
-          low = std::min(low, word);
-          high = std::max(high, word);
-        }
+        const auto later = std::upper_bound(first, last, i);
+        markWithin(atoms, wrap, i, std::span(later, last), reach2, w);
       }
     }
   }
-  for (std::size_t word = low; word <= high && word < marks.size(); ++word) {
-    for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1) {
+  for (std::size_t word = s / 64; word < w.marks.size(); ++word) {
+    for (std::uint64_t bits = w.marks[word]; bits != 0; bits &= bits - 1) {
       out.push_back(static_cast<int>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
     }
-    marks[word] = 0;
+    w.marks[word] = 0;
   }
 }
 
@@ -224,14 +242,15 @@ void CandidateLists::rebuild(const Engine& e, const AtomTable& atoms, const Sepa
   const double reach = cutoff + kListMargin;
   const CellGrid grid = makeGrid(e, atoms, wrap, reach);
   blocks_.resize(at(blockCount(n)));
-  std::vector<std::vector<std::uint64_t>> marks(at(pool.size()), std::vector<std::uint64_t>(at(n) / 64 + 1, 0));
+  std::vector<BuildScratch> scratch(at(pool.size()));
+  for (BuildScratch& w : scratch) w.marks.assign(at(n) / 64 + 1, 0);
   pool.run(blockCount(n), [&](int b, int worker) {
     Block& block = blocks_[at(b)];
     block.start.assign(at(kRowsPerBlock + 1), 0);
     block.partners.clear();
     for (int row = 0; row < kRowsPerBlock; ++row) {
       const int i = firstRowOf(b) + row;
-      if (i < n) listRow(e, atoms, wrap, grid, reach * reach, i, marks[at(worker)], block.partners);
+      if (i < n) listRow(atoms, wrap, grid, reach * reach, i, scratch[at(worker)], block.partners);
       block.start[at(row + 1)] = static_cast<int>(block.partners.size());
     }
   });

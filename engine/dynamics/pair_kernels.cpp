@@ -43,6 +43,29 @@ VLT_VECTOR_CLONES void evaluateChunk(const PairConstants& shared, PairChunk& p) 
   }
 }
 
+VLT_ALWAYS_INLINE void addColumn(std::array<double, 4>& row_lanes, const double* __restrict v, int count) {
+  double l0 = row_lanes[0], l1 = row_lanes[1], l2 = row_lanes[2], l3 = row_lanes[3];
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    l0 += v[j];
+    l1 += v[j + 1];
+    l2 += v[j + 2];
+    l3 += v[j + 3];
+  }
+  if (j < count) l0 += v[j];
+  if (j + 1 < count) l1 += v[j + 1];
+  if (j + 2 < count) l2 += v[j + 2];
+  row_lanes = {l0, l1, l2, l3};
+}
+
+VLT_VECTOR_CLONES void addChunkToLanes(const PairChunk& p, ColumnLanes& lanes) {
+  const std::array<const double*, kSummedColumns> columns = {
+      p.vdw.data(),  p.chg.data(),  p.inter.data(), p.vir1.data(), p.vir2.data(), p.vir3.data(), p.vir4.data(),
+      p.vir5.data(), p.vir6.data(), p.dedx.data(),  p.dedy.data(), p.dedz.data(), p.dcx.data(),  p.dcy.data(),
+      p.dcz.data()};
+  for (std::size_t q = 0; q < columns.size(); ++q) addColumn(lanes[q], columns[q], p.count);
+}
+
 VLT_ALWAYS_INLINE double wrapOnce(double d, double edge, double half) {
   return d > half ? d - edge : (d < -half ? d + edge : d);
 }
@@ -67,6 +90,8 @@ VLT_VECTOR_CLONES void separations(const double* __restrict cx, const double* __
 }  // namespace
 
 void evaluatePairs(const PairConstants& constants, PairChunk& chunk) { evaluateChunk(constants, chunk); }
+
+void addToLanes(const PairChunk& chunk, ColumnLanes& lanes) { addChunkToLanes(chunk, lanes); }
 
 void centreSeparations(const double* cx, const double* cy, const double* cz, double xi, double yi, double zi,
                        std::span<const int> candidates, const std::array<double, 3>& edge, const std::array<double, 3>& half,

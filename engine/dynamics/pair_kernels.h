@@ -15,6 +15,13 @@ struct PairChunk;
 // The pair arithmetic for every pair of the chunk.
 void evaluatePairs(const PairConstants& constants, PairChunk& chunk);
 
+// Adds pair j of each column of the chunk to lane j mod 4 of that
+// column's lanes: vdw, chg, inter, vir1 to vir6, dedx, dedy, dedz, dcx,
+// dcy, dcz.
+inline constexpr int kSummedColumns = 15;
+using ColumnLanes = std::array<std::array<double, 4>, kSummedColumns>;
+void addToLanes(const PairChunk& chunk, ColumnLanes& lanes);
+
 // The centre separations of one first atom (centre at xi, yi, zi) from the
 // centres cx, cy, cz of its candidate partners, each component wrapped
 // once by the edge when it exceeds half the edge (edge 0: no wrap), and

@@ -1,0 +1,56 @@
+#include "bench/bench_table.h"
+
+#include "bench/machine_info.h"
+
+namespace vlt_bench {
+namespace {
+
+constexpr double kKbPerMb = 1024.0;
+
+std::string figure(const CaseResult& result, double (*pick)(const BenchRow&), const char* format) {
+  if (!result.row) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, format, pick(*result.row));
+  return text;
+}
+
+double stepsPerSecond(const BenchRow& r) { return r.stepsPerSecond(); }
+double gradientMs(const BenchRow& r) { return r.gradient_ms; }
+double stepMs(const BenchRow& r) { return r.step_ms; }
+double peakMb(const BenchRow& r) { return static_cast<double>(r.peak_kb) / kKbPerMb; }
+double rebuilds(const BenchRow& r) { return r.rebuilds; }
+
+int atomsOf(const TableEntry& entry) {
+  if (entry.ours.row) return entry.ours.row->atoms;
+  if (entry.peer.row) return entry.peer.row->atoms;
+  return 3 * entry.waters;
+}
+
+std::string failures(const TableEntry& entry) {
+  std::string note;
+  if (!entry.ours.failure.empty()) note += "  ours failed: " + entry.ours.failure;
+  if (!entry.peer.failure.empty()) note += "  peer failed: " + entry.peer.failure;
+  return note;
+}
+
+}  // namespace
+
+void printMachine(std::FILE* out) {
+  std::fprintf(out, "machine: %s, %d cores\n", cpuModel().c_str(), coreCount());
+}
+
+void printTable(std::FILE* out, const std::vector<TableEntry>& entries) {
+  std::fprintf(out, "%7s %6s %4s | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s\n", "waters", "atoms", "thr",
+               "steps/s", "peer", "grad ms", "peer", "step ms", "peer", "rebuilds", "peak MB", "peer");
+  for (const TableEntry& e : entries) {
+    std::fprintf(out, "%7d %6d %4d | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s%s\n", e.waters, atomsOf(e),
+                 e.threads, figure(e.ours, stepsPerSecond, "%.2f").c_str(),
+                 figure(e.peer, stepsPerSecond, "%.2f").c_str(), figure(e.ours, gradientMs, "%.3f").c_str(),
+                 figure(e.peer, gradientMs, "%.3f").c_str(), figure(e.ours, stepMs, "%.3f").c_str(),
+                 figure(e.peer, stepMs, "%.3f").c_str(), figure(e.ours, rebuilds, "%.0f").c_str(),
+                 figure(e.ours, peakMb, "%.1f").c_str(), figure(e.peer, peakMb, "%.1f").c_str(),
+                 failures(e).c_str());
+  }
+}
+
+}  // namespace vlt_bench

@@ -1,0 +1,25 @@
+#pragma once
+// The benchmark's one table: a row per size and thread count, the engine's
+// figures beside the peer program's.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/case_runner.h"
+
+namespace vlt_bench {
+
+struct TableEntry {
+  int waters = 0;
+  int threads = 0;
+  CaseResult ours;
+  CaseResult peer;
+};
+
+// The machine line: CPU model and core count.
+void printMachine(std::FILE* out);
+
+void printTable(std::FILE* out, const std::vector<TableEntry>& entries);
+
+}  // namespace vlt_bench

@@ -1,0 +1,15 @@
+#pragma once
+// What the table says about the machine, and the peak memory of this process.
+
+#include <string>
+
+namespace vlt_bench {
+
+// The first "model name" of /proc/cpuinfo, or "unknown CPU".
+std::string cpuModel();
+// std::thread::hardware_concurrency(), at least 1.
+int coreCount();
+// Peak resident memory of this process in KiB (getrusage).
+long peakResidentKb();
+
+}  // namespace vlt_bench
