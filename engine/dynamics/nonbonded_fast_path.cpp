@@ -64,15 +64,18 @@ void separationsOf(const AtomTable& atoms, const SeparationWrap& wrap, std::span
   }
   const auto s = at(i);
   if (!wrap.periodic || wrap.single) {
-    centreSeparations(atoms.cx.data(), atoms.cy.data(), atoms.cz.data(), atoms.cx[s], atoms.cy[s], atoms.cz[s],
+    const PartnerRecord& r = atoms.record[s];
+    centreSeparations(atoms.record.data(), r.cx, r.cy, r.cz,
                       candidates, wrap.kernelEdge(), wrap.kernelHalf(), {w.xc.data(), w.yc.data(), w.zc.data(), w.rc2.data()});
     return;
   }
   for (std::size_t j = 0; j < candidates.size(); ++j) {
     const auto k = at(candidates[j]);
-    double xc = atoms.cx[s] - atoms.cx[k];
-    double yc = atoms.cy[s] - atoms.cy[k];
-    double zc = atoms.cz[s] - atoms.cz[k];
+    const PartnerRecord& ri = atoms.record[s];
+    const PartnerRecord& rk = atoms.record[k];
+    double xc = ri.cx - rk.cx;
+    double yc = ri.cy - rk.cy;
+    double zc = ri.cz - rk.cz;
     wrap.apply(xc, yc, zc);
     w.xc[j] = xc;
     w.yc[j] = yc;

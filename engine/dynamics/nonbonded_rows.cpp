@@ -103,10 +103,7 @@ void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& at
   const auto size = at(n + 1);
   atoms.count = n;
   atoms.record.assign(size, PartnerRecord{});
-  atoms.cx.assign(size, 0.0);
-  atoms.cy.assign(size, 0.0);
-  atoms.cz.assign(size, 0.0);
-  atoms.molecule.assign(size, 0);
+  atoms.molecule.assign(size, PartnerMolecule{});
   const AtomCoordinates& a = e.atom_coordinates;
   const MoleculeOffsets& offset = e.molecule_offsets;
   for (int atom = 1; atom <= n; ++atom) {
@@ -118,13 +115,10 @@ void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& at
     r.dy = a.y[s] - a.y[at(c)];
     r.dz = a.z[s] - a.z[at(c)];
     r.charge = siteCharge(e, atom);
-    r.ox = offset.x[s];
-    r.oy = offset.y[s];
-    r.oz = offset.z[s];
-    atoms.cx[s] = a.x[at(c)];
-    atoms.cy[s] = a.y[at(c)];
-    atoms.cz[s] = a.z[at(c)];
-    atoms.molecule[s] = e.molecule_lists.molecule_of[s];
+    r.cx = a.x[at(c)];
+    r.cy = a.y[at(c)];
+    r.cz = a.z[at(c)];
+    atoms.molecule[s] = {offset.x[s], offset.y[s], offset.z[s], e.molecule_lists.molecule_of[s]};
   }
   prepareTypes(e, constants, atoms);
 }
@@ -155,14 +149,15 @@ void BlockAccumulator::beginRow(std::span<const int> marker, int i) {
   i_ = i;
   ci_ = r.centre;
   type_ = r.type;
-  molecule_ = atoms_->molecule[at(i)];
+  const PartnerMolecule& m = atoms_->molecule[at(i)];
+  molecule_ = m.molecule;
   fi_ = r.charge * constants_->fconst;
   dx_ = r.dx;
   dy_ = r.dy;
   dz_ = r.dz;
-  ox_ = r.ox;
-  oy_ = r.oy;
-  oz_ = r.oz;
+  ox_ = m.ox;
+  oy_ = m.oy;
+  oz_ = m.oz;
   chunk_.count = 0;
   row_pairs_ = 0;
   for (auto& lane : lanes_) lane.fill(0.0);

@@ -28,21 +28,28 @@ inline constexpr int kRowsPerBlock = 32;
 constexpr int blockCount(int atoms) { return atoms < 2 ? 0 : (atoms - 2) / kRowsPerBlock + 1; }
 constexpr int firstRowOf(int block) { return block * kRowsPerBlock + 1; }
 
-// What a pair needs of its partner atom, in one cache line.
-struct PartnerRecord {
+// What the cutoff test and the pair need of a partner atom, in one cache
+// line: the separations pass brings it in for the pair that follows.
+struct alignas(64) PartnerRecord {
+  double cx, cy, cz;  // the position of the atom's centre
   double dx, dy, dz;  // the atom's position less its centre's
   double charge;      // the scaled charge
-  double ox, oy, oz;  // offset from its molecule's centre of mass
   int centre;         // the group centre; the atom itself when none
   int type;           // the class as a compact index
+};
+static_assert(sizeof(PartnerRecord) == 64);
+
+// What only the molecular virial and the intermolecular energy need.
+struct PartnerMolecule {
+  double ox, oy, oz;  // offset from its molecule's centre of mass
+  int molecule;
 };
 
 // Per-atom values of one evaluation, looked up once rather than per pair.
 struct AtomTable {
   int count = 0;
   std::vector<PartnerRecord> record;
-  std::vector<double> cx, cy, cz;  // the position of the atom's centre
-  std::vector<int> molecule;
+  std::vector<PartnerMolecule> molecule;
   int types = 0;
   // type pair tables, [type_i * types + type_k]
   std::vector<double> rv2, eps, rv2_14, eps_14;
@@ -143,10 +150,11 @@ VLT_ALWAYS_INLINE void BlockAccumulator::addPair(int k, double xc, double yc, do
   chunk_.fik[j] = fik;
   chunk_.rv2[j] = vdw14 ? atoms.rv2_14[cell] : atoms.rv2[cell];
   chunk_.eps[j] = vdw14 ? atoms.eps_14[cell] : atoms.eps[cell];
-  chunk_.mx[j] = r.ox - ox_;
-  chunk_.my[j] = r.oy - oy_;
-  chunk_.mz[j] = r.oz - oz_;
-  chunk_.other[j] = atoms.molecule[static_cast<std::size_t>(k)] != molecule_ ? 1.0 : 0.0;
+  const PartnerMolecule& m = atoms.molecule[static_cast<std::size_t>(k)];
+  chunk_.mx[j] = m.ox - ox_;
+  chunk_.my[j] = m.oy - oy_;
+  chunk_.mz[j] = m.oz - oz_;
+  chunk_.other[j] = m.molecule != molecule_ ? 1.0 : 0.0;
   if (++chunk_.count == kChunkPairs) flushChunk();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "engine/dynamics/cell_axes.h"
 #include "engine/dynamics/pair_kernels.h"
@@ -43,17 +44,21 @@ struct CellGrid {
   bool periodic = false;
   std::vector<int> start;  // per cell, into members; one more at the end
   std::vector<int> members;
+  std::vector<double> mx, my, mz;  // the members' centre positions, in member order
 
   int cellIndex(int cx, int cy, int cz) const { return (cz * cells[1] + cy) * cells[0] + cx; }
 
-  int axisCell(double u, std::size_t d) const {
+  // The cell along axis d and the distance into it.
+  std::pair<int, double> axisCell(double u, std::size_t d) const {
     double offset = u - origin[d];
     if (periodic) offset -= edge[d] * std::floor(offset / edge[d]);
-    const int c = static_cast<int>(offset / size[d]);
-    return std::clamp(c, 0, cells[d] - 1);
+    const int c = std::clamp(static_cast<int>(offset / size[d]), 0, cells[d] - 1);
+    return {c, offset - c * size[d]};
   }
 
-  std::array<int, 3> cellOf(double x, double y, double z) const { return {axisCell(x, 0), axisCell(y, 1), axisCell(z, 2)}; }
+  std::array<int, 3> cellOf(double x, double y, double z) const {
+    return {axisCell(x, 0).first, axisCell(y, 1).first, axisCell(z, 2).first};
+  }
 };
 
 int cellsAlong(double length, double reach) {
@@ -91,7 +96,7 @@ CellGrid makeGrid(const Engine& e, const AtomTable& atoms, const SeparationWrap&
   std::vector<int> cell_of(at(n + 1), 0);
   grid.start.assign(at(total + 1), 0);
   for (int k = 1; k <= n; ++k) {
-    const auto [cx, cy, cz] = grid.cellOf(atoms.cx[at(k)], atoms.cy[at(k)], atoms.cz[at(k)]);
+    const auto [cx, cy, cz] = grid.cellOf(atoms.record[at(k)].cx, atoms.record[at(k)].cy, atoms.record[at(k)].cz);
     cell_of[at(k)] = grid.cellIndex(cx, cy, cz);
     ++grid.start[at(cell_of[at(k)] + 1)];
   }
@@ -99,74 +104,95 @@ CellGrid makeGrid(const Engine& e, const AtomTable& atoms, const SeparationWrap&
   grid.members.assign(at(n), 0);
   std::vector<int> fill(grid.start.begin(), grid.start.end() - 1);
   for (int k = 1; k <= n; ++k) grid.members[at(fill[at(cell_of[at(k)])]++)] = k;
+  grid.mx.resize(at(n));
+  grid.my.resize(at(n));
+  grid.mz.resize(at(n));
+  for (std::size_t m = 0; m < at(n); ++m) {
+    const auto k = at(grid.members[m]);
+    grid.mx[m] = atoms.record[k].cx;
+    grid.my[m] = atoms.record[k].cy;
+    grid.mz[m] = atoms.record[k].cz;
+  }
   return grid;
 }
 
-// The cells along one axis within one cell of c, each once.
-int neighbourCells(const CellGrid& grid, std::size_t d, int c, std::array<int, 3>& out) {
+// A cell along one axis and the least distance from the point to it.
+struct NearCell {
+  int cell = 0;
+  double gap = 0.0;
+};
+
+// The cells along one axis within one cell of the point's, each once.
+int neighbourCells(const CellGrid& grid, std::size_t d, double u, std::array<NearCell, 3>& out) {
   const int cells = grid.cells[d];
-  if (cells < 3) {
-    if (grid.periodic || cells == 1) {
-      for (int i = 0; i < cells; ++i) out[at(i)] = i;
-      return cells;
-    }
+  const auto [c, into] = grid.axisCell(u, d);
+  if (cells < 3 && (grid.periodic || cells == 1)) {
+    for (int i = 0; i < cells; ++i) out[at(i)] = {i, 0.0};
+    return cells;
   }
   int count = 0;
   for (int step = -1; step <= 1; ++step) {
     int v = c + step;
     if (grid.periodic) v = (v + cells) % cells;
     else if (v < 0 || v >= cells) continue;
-    out[at(count++)] = v;
+    const double gap = step < 0 ? into : (step > 0 ? grid.size[d] - into : 0.0);
+    out[at(count++)] = {v, std::max(gap, 0.0)};
   }
   return count;
 }
 
-// Separations of one point from a run of centres.
 struct BuildScratch {
   std::vector<std::uint64_t> marks;
-  std::vector<double> xc, yc, zc, rc2;
+  std::vector<double> rc2;
 };
 
-void markWithin(const AtomTable& atoms, const SeparationWrap& wrap, int i, std::span<const int> members,
+// Marks the cell's members after i whose centres lie within the reach.
+void markWithin(const CellGrid& grid, const AtomTable& atoms, const SeparationWrap& wrap, int i, int cell,
                 double reach2, BuildScratch& w) {
-  if (w.rc2.size() < members.size()) {
-    for (auto* column : {&w.xc, &w.yc, &w.zc, &w.rc2}) column->resize(members.size());
-  }
+  const auto first = grid.members.begin() + grid.start[at(cell)];
+  const auto last = grid.members.begin() + grid.start[at(cell + 1)];
+  const auto begin = static_cast<std::size_t>(std::upper_bound(first, last, i) - grid.members.begin());
+  const std::size_t count = static_cast<std::size_t>(last - grid.members.begin()) - begin;
+  if (count == 0) return;
+  if (w.rc2.size() < count) w.rc2.resize(count);
   const auto s = at(i);
   if (!wrap.periodic || wrap.single) {
-    centreSeparations(atoms.cx.data(), atoms.cy.data(), atoms.cz.data(), atoms.cx[s], atoms.cy[s], atoms.cz[s],
-                      members, wrap.kernelEdge(), wrap.kernelHalf(), {w.xc.data(), w.yc.data(), w.zc.data(), w.rc2.data()});
+    squaredSeparations(std::span(grid.mx).subspan(begin, count), std::span(grid.my).subspan(begin, count),
+                       std::span(grid.mz).subspan(begin, count), atoms.record[s].cx, atoms.record[s].cy, atoms.record[s].cz,
+                       wrap.kernelEdge(), wrap.kernelHalf(), w.rc2.data());
   } else {
-    for (std::size_t j = 0; j < members.size(); ++j) {
-      const auto k = at(members[j]);
-      double xc = atoms.cx[s] - atoms.cx[k], yc = atoms.cy[s] - atoms.cy[k], zc = atoms.cz[s] - atoms.cz[k];
+    for (std::size_t j = 0; j < count; ++j) {
+      const PartnerRecord& r = atoms.record[s];
+      double xc = r.cx - grid.mx[begin + j], yc = r.cy - grid.my[begin + j], zc = r.cz - grid.mz[begin + j];
       wrap.apply(xc, yc, zc);
       w.rc2[j] = xc * xc + yc * yc + zc * zc;
     }
   }
-  for (std::size_t j = 0; j < members.size(); ++j) {
-    const auto k = at(members[j]);
+  for (std::size_t j = 0; j < count; ++j) {
+    const auto k = at(grid.members[begin + j]);
     w.marks[k / 64] |= static_cast<std::uint64_t>(w.rc2[j] <= reach2) << (k % 64);
   }
 }
 
 // Marks every later atom of the cells around i's centre within the reach,
-// then lists the marks in ascending order.
+// then lists the marks in ascending order. A cell whose nearest face lies
+// beyond the reach is passed over.
 void listRow(const AtomTable& atoms, const SeparationWrap& wrap, const CellGrid& grid, double reach2, int i,
              BuildScratch& w, std::vector<int>& out) {
   const auto s = at(i);
-  const auto cell = grid.cellOf(atoms.cx[s], atoms.cy[s], atoms.cz[s]);
-  std::array<std::array<int, 3>, 3> near{};
+  const std::array<double, 3> point = {atoms.record[s].cx, atoms.record[s].cy, atoms.record[s].cz};
+  std::array<std::array<NearCell, 3>, 3> near{};
   std::array<int, 3> counts{};
-  for (std::size_t d = 0; d < 3; ++d) counts[d] = neighbourCells(grid, d, cell[d], near[d]);
+  for (std::size_t d = 0; d < 3; ++d) counts[d] = neighbourCells(grid, d, point[d], near[d]);
+  const double prune2 = reach2 * (1.0 + kCellSlack);
   for (int iz = 0; iz < counts[2]; ++iz) {
     for (int iy = 0; iy < counts[1]; ++iy) {
       for (int ix = 0; ix < counts[0]; ++ix) {
-        const int c = grid.cellIndex(near[0][at(ix)], near[1][at(iy)], near[2][at(iz)]);
-        const auto first = grid.members.begin() + grid.start[at(c)];
-        const auto last = grid.members.begin() + grid.start[at(c + 1)];
-        const auto later = std::upper_bound(first, last, i);
-        markWithin(atoms, wrap, i, std::span(later, last), reach2, w);
+        const NearCell& a = near[0][at(ix)];
+        const NearCell& b = near[1][at(iy)];
+        const NearCell& c = near[2][at(iz)];
+        if (a.gap * a.gap + b.gap * b.gap + c.gap * c.gap > prune2) continue;
+        markWithin(grid, atoms, wrap, i, grid.cellIndex(a.cell, b.cell, c.cell), reach2, w);
       }
     }
   }
