@@ -143,6 +143,7 @@ int neighbourCells(const CellGrid& grid, std::size_t d, double u, std::array<Nea
 
 struct BuildScratch {
   std::vector<std::uint64_t> marks;
+  std::size_t last_word = 0;  // the last word with a mark
   std::vector<double> rc2;
 };
 
@@ -168,10 +169,18 @@ void markWithin(const CellGrid& grid, const AtomTable& atoms, const SeparationWr
       w.rc2[j] = xc * xc + yc * yc + zc * zc;
     }
   }
+  // Few members lie within the reach: a branch is cheaper than marking all.
+  std::uint64_t* const marks = w.marks.data();
+  const double* const rc2 = w.rc2.data();
+  const int* const members = grid.members.data() + begin;
+  std::size_t last_word = w.last_word;
   for (std::size_t j = 0; j < count; ++j) {
-    const auto k = at(grid.members[begin + j]);
-    w.marks[k / 64] |= static_cast<std::uint64_t>(w.rc2[j] <= reach2) << (k % 64);
+    if (!(rc2[j] <= reach2)) continue;
+    const auto k = at(members[j]);
+    marks[k / 64] |= std::uint64_t{1} << (k % 64);
+    last_word = std::max(last_word, k / 64);
   }
+  w.last_word = last_word;
 }
 
 // Marks every later atom of the cells around i's centre within the reach,
@@ -196,12 +205,13 @@ void listRow(const AtomTable& atoms, const SeparationWrap& wrap, const CellGrid&
       }
     }
   }
-  for (std::size_t word = s / 64; word < w.marks.size(); ++word) {
+  for (std::size_t word = s / 64; word <= w.last_word && word < w.marks.size(); ++word) {
     for (std::uint64_t bits = w.marks[word]; bits != 0; bits &= bits - 1) {
       out.push_back(static_cast<int>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
     }
     w.marks[word] = 0;
   }
+  w.last_word = 0;
 }
 
 }  // namespace
