@@ -2,6 +2,7 @@
 // Runs one timed case in a child process of a benchmark executable and
 // reads back its row.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,5 +17,11 @@ struct CaseResult {
 };
 
 CaseResult runCase(const std::string& program, const BenchOptions& options, int waters, int threads);
+
+// The main of a benchmark program: the table in the parent, one timed case
+// (its first size and thread count) in each child, which prints its row.
+int benchMain(int argc, char** argv, const char* program,
+              const std::function<int(const BenchOptions&)>& parent,
+              const std::function<BenchRow(const BenchOptions&, int waters, int threads)>& timed_case);
 
 }  // namespace vlt_bench

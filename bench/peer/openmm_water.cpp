@@ -153,14 +153,5 @@ int runParent(const BenchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    const BenchOptions options = vlt_bench::parseOptions(argc, argv);
-    if (!options.child) return runParent(options);
-    const vlt_bench::BenchRow row = timePeer(options, options.sizes.at(0), options.threads.at(0));
-    std::fputs(vlt_bench::encodeRow(row).c_str(), stdout);
-    return 0;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "vlt_peer_bench: %s\n", error.what());
-    return 2;
-  }
+  return vlt_bench::benchMain(argc, argv, "vlt_peer_bench", runParent, timePeer);
 }
