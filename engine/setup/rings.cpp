@@ -81,7 +81,7 @@ void listRings(Engine& e, std::string_view size_name, int header_gap, int count,
   if (count == 0) return;
   const int out = e.io_units.output;
   e.files.write(out, "");
-  e.files.write(out, " " + std::string(size_name) + "-Membered Rings Contained in the Structure :");
+  e.files.write(out, Record().a(" ").a(size_name).a("-Membered Rings Contained in the Structure :").str());
   e.files.write(out, "");
   e.files.write(out, Record().x(11).a("Ring").x(header_gap).a("Atoms in Ring").str());
   e.files.write(out, "");

@@ -93,7 +93,7 @@ class NonbondedFastPathTest : public vlt_test::EngineFixture {
     vlt::engine::Engine& en = e();
     en.virial_tensor = {};
     en.intermolecular_energy = {};
-    if (en.periodic_box.use_box != 0) vlt::engine::bounds(en);
+    if (en.periodic_box.use_box != 0 && keep_in_cell_) vlt::engine::bounds(en);
     en.pair_search.threads.requested = threads;
     if (plain) vlt::engine::enbn1a(en);
     else vlt::engine::enbn1(en);
@@ -119,6 +119,8 @@ class NonbondedFastPathTest : public vlt_test::EngineFixture {
       EXPECT_EQ(fast.bits, plain.bits) << what << ", " << threads << " threads";
     }
   }
+
+  bool keep_in_cell_ = true;
 
   void moveAll(double amount) {
     auto& c = e().atom_coordinates;
@@ -184,6 +186,16 @@ TEST_F(NonbondedFastPathTest, CandidateListsFollowTheAtoms) {
   e().periodic_box.half_length[0] = e().replica_cells.half_edge[0] = 12.5;
   expectFastPathMatchesPlainLoop("a longer cell");
   EXPECT_EQ(vlt::engine::candidateListRebuilds(e()), 3);
+}
+
+// Molecules left far outside the cell: separations of many cell edges
+// wrap as the plain loop wraps them.
+TEST_F(NonbondedFastPathTest, SeparationsOfManyEdgesWrapAsInThePlainLoop) {
+  prepareWaters(8, 3.1, {"A-AXIS 24.8", "CUTOFF 6.0"});
+  keep_in_cell_ = false;
+  for (int atom = 1; atom <= 3; ++atom) e().atom_coordinates.x[at(atom)] += 3.0 * 24.8;
+  for (int atom = 31; atom <= 33; ++atom) e().atom_coordinates.z[at(atom)] -= 5.0 * 24.8;
+  expectFastPathMatchesPlainLoop("waters many cell edges away");
 }
 
 // Cells the fast path does not cover go to the plain loop, which alone
