@@ -65,8 +65,8 @@ void separationsOf(const AtomTable& atoms, const SeparationWrap& wrap, std::span
   const auto s = at(i);
   if (!wrap.periodic || wrap.single) {
     const PartnerRecord& r = atoms.record[s];
-    centreSeparations(atoms.record.data(), r.cx, r.cy, r.cz,
-                      candidates, wrap.kernelEdge(), wrap.kernelHalf(), {w.xc.data(), w.yc.data(), w.zc.data(), w.rc2.data()});
+    centreSeparations(atoms.record.data(), r.cx, r.cy, r.cz, candidates, wrap.kernelEdge(), wrap.kernelHalf(),
+                      {w.xc.data(), w.yc.data(), w.zc.data(), w.rc2.data()});
     return;
   }
   for (std::size_t j = 0; j < candidates.size(); ++j) {

@@ -159,7 +159,8 @@ void markWithin(const CellGrid& grid, const AtomTable& atoms, const SeparationWr
   const auto s = at(i);
   if (!wrap.periodic || wrap.single) {
     squaredSeparations(std::span(grid.mx).subspan(begin, count), std::span(grid.my).subspan(begin, count),
-                       std::span(grid.mz).subspan(begin, count), atoms.record[s].cx, atoms.record[s].cy, atoms.record[s].cz,
+                       std::span(grid.mz).subspan(begin, count), atoms.record[s].cx, atoms.record[s].cy,
+                       atoms.record[s].cz,
                        wrap.kernelEdge(), wrap.kernelHalf(), w.rc2.data());
   } else {
     for (std::size_t j = 0; j < count; ++j) {

@@ -111,7 +111,8 @@ void evaluatePairs(const PairConstants& constants, PairChunk& chunk) { evaluateC
 void addToLanes(const PairChunk& chunk, ColumnLanes& lanes) { addChunkToLanes(chunk, lanes); }
 
 void centreSeparations(const PartnerRecord* records, double xi, double yi, double zi,
-                       std::span<const int> candidates, const std::array<double, 3>& edge, const std::array<double, 3>& half,
+                       std::span<const int> candidates, const std::array<double, 3>& edge,
+                       const std::array<double, 3>& half,
                        SeparationColumns out) {
   separations(records, xi, yi, zi, candidates.data(), static_cast<int>(candidates.size()), edge[0], edge[1],
               edge[2], half[0], half[1], half[2], out.xc, out.yc, out.zc, out.rc2);

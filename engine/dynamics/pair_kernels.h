@@ -34,7 +34,8 @@ struct SeparationColumns {
   double* rc2;
 };
 void centreSeparations(const PartnerRecord* records, double xi, double yi, double zi,
-                       std::span<const int> candidates, const std::array<double, 3>& edge, const std::array<double, 3>& half,
+                       std::span<const int> candidates, const std::array<double, 3>& edge,
+                       const std::array<double, 3>& half,
                        SeparationColumns out);
 
 // The same wrap for centres stored one after another (xs, ys, zs), only

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/dynamics/bond_constraints.h"
 #include "engine/dynamics/energy_gradient.h"
 #include "engine/dynamics/free_energy_keywords.h"
+#include "engine/dynamics/nonbonded_fast_path.h"
 #include "engine/dynamics/set_up_driver.h"
 #include "tests/engine/dynamics/shared_system.h"
 #include "tests/engine/setup/engine_fixture.h"
@@ -172,6 +175,31 @@ TEST_F(VerletIntegratorsTest, ConstantEnergyRunConservesEnergyToSecondOrderInThe
   }
   EXPECT_GT(rms[0] / rms[1], 3.0);
   EXPECT_LT(rms[0] / rms[1], 5.0);
+}
+
+// The pair loop's threads change only the speed: a run on one thread and
+// on several follows the same trajectory to the last bit, with the
+// candidate lists remade along the way.
+TEST_F(VerletIntegratorsTest, TrajectoryIsTheSameForEveryThreadCount) {
+  std::vector<std::vector<double>> ends;
+  for (int threads : {1, 4}) {
+    prepare(kBox);
+    e().pair_search.threads.requested = threads;
+    run(400, 0.001);
+    EXPECT_GT(vlt::engine::candidateListRebuilds(e()), 1) << threads << " threads";
+    const auto& c = e().atom_coordinates;
+    const auto& m = e().motion_arrays;
+    std::vector<double> end;
+    for (int i = 1; i <= kAtoms; ++i) {
+      end.insert(end.end(), {c.x[at(i)], c.y[at(i)], c.z[at(i)]});
+      end.insert(end.end(), m.velocity[at(i)].begin(), m.velocity[at(i)].end());
+    }
+    ends.push_back(end);
+  }
+  ASSERT_EQ(ends[0].size(), ends[1].size());
+  for (std::size_t k = 0; k < ends[0].size(); ++k) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(ends[0][k]), std::bit_cast<std::uint64_t>(ends[1][k])) << "value " << k;
+  }
 }
 
 TEST_F(VerletIntegratorsTest, TemperatureCountsTheDegreesOfFreedomLeft) {
