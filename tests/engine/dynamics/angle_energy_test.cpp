@@ -10,6 +10,7 @@
 #include "engine/dynamics/set_up_driver.h"
 #include "engine/dynamics/valence_energies.h"
 #include "engine/setup/geometry.h"
+#include "tests/engine/dynamics/balanced_gradient.h"
 #include "tests/engine/dynamics/finite_difference.h"
 #include "tests/engine/dynamics/shared_system.h"
 #include "tests/engine/setup/engine_fixture.h"
@@ -258,29 +259,7 @@ TEST_F(AngleEnergyTest, GradientIsBalancedAndGivesTheVirial) {
   const std::array<double, 7> before = {0.0, 1.0, -2.0, 4.0, 8.0, 16.0, 32.0};
   e().virial_tensor.component = before;
   vlt::engine::eangle1(e());
-  Vector3 force{}, torque{}, virial{};
-  double scale = 0.0;
-  const auto& c = e().atom_coordinates;
-  for (int atom = 1; atom <= c.count; ++atom) {
-    const auto i = static_cast<std::size_t>(atom);
-    const Vector3& g = gradient(atom);
-    const Vector3 r = {c.x[i], c.y[i], c.z[i]};
-    for (std::size_t k = 0; k < 3; ++k) {
-      force[k] += g[k];
-      virial[k] += r[k] * g[k];
-      scale = std::max(scale, std::abs(g[k]));
-    }
-    torque[0] += r[1] * g[2] - r[2] * g[1];
-    torque[1] += r[2] * g[0] - r[0] * g[2];
-    torque[2] += r[0] * g[1] - r[1] * g[0];
-  }
-  ASSERT_GT(scale, 1.0);
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_NEAR(force[k], 0.0, 1e-12 * scale);
-    EXPECT_NEAR(torque[k], 0.0, 1e-11 * scale);
-    EXPECT_NEAR(e().virial_tensor.component[k + 1] - before[k + 1], virial[k], 1e-11 * scale);
-  }
-  for (std::size_t k = 4; k <= 6; ++k) EXPECT_EQ(e().virial_tensor.component[k], before[k]);
+  vlt_test::expectBalancedGradientAndVirial(e(), term_array::angle, before, "angles");
 }
 
 TEST_F(AngleEnergyTest, AnAngleCountsWhenOneOfItsAtomsIsActive) {
