@@ -27,7 +27,15 @@ struct DihedralShape {
   double ab = 1.5, bc = 1.55, cd = 1.45;
 };
 
-inline double toRadians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+inline constexpr double kPi = std::numbers::pi;
+
+inline double toRadians(double degrees) { return degrees * kPi / 180.0; }
+
+// One term of a Fourier series in the dihedral angle.
+struct Fold {
+  double amplitude = 0;
+  double phase = 0;  // degrees
+};
 
 // b at the origin and c on +z; a in the xz plane, d turned by phi about the
 // b-c axis from a's side, so the dihedral is phi (0 cis, 180 trans). The

@@ -20,13 +20,8 @@ namespace term_array = vlt::engine::term_array;
 using vlt::engine::Engine;
 using vlt::engine::Vector3;
 using vlt_test::DihedralShape;
-
-constexpr double kPi = std::numbers::pi;
-
-struct Fold {
-  double amplitude = 0;
-  double phase = 0;  // degrees
-};
+using vlt_test::Fold;
+using vlt_test::kPi;
 using Folds = std::array<Fold, 6>;
 
 // A series with every fold and phases off the axes.
