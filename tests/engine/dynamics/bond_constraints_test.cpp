@@ -99,8 +99,7 @@ class BondConstraintsTest : public vlt_test::EngineFixture {
   }
 
   void keys(const std::vector<std::string>& lines) {
-    e().key_lines.count = static_cast<int>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    vlt_test::setKeyLines(e(), lines);
   }
 
   struct Constraint {

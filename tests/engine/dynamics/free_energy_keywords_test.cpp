@@ -93,8 +93,7 @@ class KdeltagTest : public vlt_test::EngineFixture {
     openLog();
     vlt_test::connectShared(e());
     e().atom_coordinates.count = atoms;
-    e().key_lines.count = static_cast<int>(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) e().key_lines.lines[i + 1].assign(keys[i]);
+    vlt_test::setKeyLines(e(), keys);
   }
 
   void runCleanly(const std::vector<std::string>& keys, int atoms = kSharedAtoms) {

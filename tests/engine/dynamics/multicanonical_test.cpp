@@ -15,8 +15,7 @@ using vlt::engine::Vector3;
 class MulticanonicalTest : public vlt_test::EngineFixture {
  protected:
   void keys(const std::vector<std::string>& lines) {
-    e().key_lines.count = static_cast<int>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    vlt_test::setKeyLines(e(), lines);
   }
   void window(double emin, double emax, double c0, double c1, double c2, double c3) {
     auto& m = e().mcanon_settings;

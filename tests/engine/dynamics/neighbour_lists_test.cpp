@@ -44,8 +44,7 @@ class NeighbourListsTest : public vlt_test::EngineFixture {
   void cell(const std::vector<std::string>& keys) {
     engine_ = vlt::engine::makeEngine(host_);
     openLog();
-    e().key_lines.count = static_cast<int>(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) e().key_lines.lines[i + 1].assign(keys[i]);
+    vlt_test::setKeyLines(e(), keys);
     vlt::engine::unitcell(e());
     vlt::engine::lattice(e());
   }

@@ -143,8 +143,7 @@ class NonbondedEnergyTest : public vlt_test::EngineFixture {
   }
 
   void cell(const std::vector<std::string>& keys) {
-    e().key_lines.count = static_cast<int>(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) e().key_lines.lines[i + 1].assign(keys[i]);
+    vlt_test::setKeyLines(e(), keys);
     vlt::engine::unitcell(e());
     vlt::engine::lattice(e());
   }
@@ -573,8 +572,7 @@ TEST_F(NonbondedEnergyTest, SharedSystemAfterSetUp) {
     e().atom_coordinates.z[at(i)] = 3.0 * std::sin(turn);
   }
   const std::vector<std::string> keys = {"PARAMETERS shared.prm", "NEUTRAL-GROUPS", "CUTOFF 8.0", "TAPER 0.4"};
-  e().key_lines.count = static_cast<int>(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) e().key_lines.lines[i + 1].assign(keys[i]);
+  vlt_test::setKeyLines(e(), keys);
   openLog();
   vlt::engine::mechanic(e());
   ASSERT_EQ(e().output_switches.abort, 0);

@@ -56,8 +56,7 @@ class RestraintEnergiesTest : public vlt_test::EngineFixture {
   }
 
   void cell(const std::vector<std::string>& keys) {
-    e().key_lines.count = static_cast<int>(keys.size());
-    for (std::size_t k = 0; k < keys.size(); ++k) e().key_lines.lines[k + 1].assign(keys[k]);
+    vlt_test::setKeyLines(e(), keys);
     vlt::engine::unitcell(e());
     vlt::engine::lattice(e());
   }

@@ -31,8 +31,7 @@ class SetUpDriverTest : public vlt_test::EngineFixture {
     }
     std::vector<std::string> lines = {"PARAMETERS shared.prm"};
     lines.insert(lines.end(), keys.begin(), keys.end());
-    e().key_lines.count = static_cast<int>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    vlt_test::setKeyLines(e(), lines);
     openLog();
   }
 };

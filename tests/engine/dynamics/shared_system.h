@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/setup/engine_context.h"
+#include "tests/engine/setup/engine_fixture.h"
 #include "tests/engine/setup/topology_fixture.h"
 
 namespace vlt_test {
@@ -55,8 +56,7 @@ inline void spreadSharedAlongALine(vlt::engine::Engine& e) {
 inline void setSharedKeys(vlt::engine::Engine& e, const std::vector<std::string>& keys) {
   std::vector<std::string> lines = {"PARAMETERS shared.prm"};
   lines.insert(lines.end(), keys.begin(), keys.end());
-  e.key_lines.count = static_cast<int>(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) e.key_lines.lines[i + 1].assign(lines[i]);
+  vlt_test::setKeyLines(e, lines);
 }
 
 }  // namespace vlt_test

@@ -52,11 +52,6 @@ void setClass(Engine& e, int c, double radius, double depth, double reduction = 
   t.vdw_reduction[at(c)] = reduction;
 }
 
-void setKeys(Engine& e, const std::vector<std::string>& keys) {
-  e.key_lines.count = static_cast<int>(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) e.key_lines.lines[i + 1].assign(keys[i]);
-}
-
 struct Atom {
   int atom_class;
   double mass;
@@ -172,7 +167,7 @@ TEST_F(KvdwTest, VdwLinesReplaceClassValues) {
     fresh();
     setClass(e(), 3, 2.0, 0.1, 0.9);
     e().vdw_pair_tables.zero_depth[3] = 1;  // as if the parameter file had no depth
-    setKeys(e(), c.keys);
+    vlt_test::setKeyLines(e(), c.keys);
     vlt::engine::kvdw(e());
     EXPECT_DOUBLE_EQ(tables().vdw_radius[3], c.expected[0]) << c.keys.front();
     EXPECT_DOUBLE_EQ(tables().vdw_depth[3], c.expected[1]) << c.keys.front();
@@ -182,7 +177,7 @@ TEST_F(KvdwTest, VdwLinesReplaceClassValues) {
 
   fresh();
   setClass(e(), 4, 0.0, 0.0);
-  setKeys(e(), {"VDW 4 1.5"});
+  vlt_test::setKeyLines(e(), {"VDW 4 1.5"});
   vlt::engine::kvdw(e());
   EXPECT_EQ(pairs().zero_depth[4], 1);
   EXPECT_DOUBLE_EQ(tables().vdw_radius[4], 1.5);
@@ -191,7 +186,7 @@ TEST_F(KvdwTest, VdwLinesReplaceClassValues) {
 TEST_F(KvdwTest, OneFourValuesFillTheOneFourTables) {
   setClass(e(), 1, 1.5, 0.04);
   setClass(e(), 2, 2.0, 0.09);
-  setKeys(e(), {"VDW14 2 1.6 0.05"});
+  vlt_test::setKeyLines(e(), {"VDW14 2 1.6 0.05"});
   vlt::engine::kvdw(e());
   expectPair(pairs().radius, 1, 2, 3.5, "radius");
   expectPair(pairs().depth, 1, 2, 0.06, "depth");
@@ -206,7 +201,7 @@ TEST_F(KvdwTest, OneFourValuesFillTheOneFourTables) {
   // depth stands in for it.
   fresh();
   setClass(e(), 2, 2.0, 0.09);
-  setKeys(e(), {"VDW14 2 1.6"});
+  vlt_test::setKeyLines(e(), {"VDW14 2 1.6"});
   vlt::engine::kvdw(e());
   expectPair(pairs().radius14, 2, 2, 3.2, "1-4 radius");
   expectPair(pairs().depth14, 2, 2, 0.09, "1-4 depth");
@@ -215,7 +210,7 @@ TEST_F(KvdwTest, OneFourValuesFillTheOneFourTables) {
 TEST_F(KvdwTest, PairOverridesReplaceTheCombinedValues) {
   setClass(e(), 7, 1.5, 0.04);
   setClass(e(), 12, 2.0, 0.09);
-  setKeys(e(), {"VDWPR 12 7 3.1 -0.2", "VDWPR 7 12 3.3 -0.25", "VDWPR 6 8 2.75", "VDWPR 6 x 2.75 0.1"});
+  vlt_test::setKeyLines(e(), {"VDWPR 12 7 3.1 -0.2", "VDWPR 7 12 3.3 -0.25", "VDWPR 6 8 2.75", "VDWPR 6 x 2.75 0.1"});
   vlt::engine::kvdw(e());
   EXPECT_EQ(tables().vdwpr.length(), 1);
   EXPECT_EQ(tables().vdwpr.entry(1).key, FixedText<6>("007012"));
@@ -229,7 +224,7 @@ TEST_F(KvdwTest, PairOverridesReplaceTheCombinedValues) {
   // Sigma radii convert in the table; the diameter halving does not apply.
   fresh();
   setRules(e(), {"ARITHMETIC", "GEOMETRIC", "SIGMA", "DIAMETER"});
-  setKeys(e(), {"VDWPR 7 12 3.0 0.25"});
+  vlt_test::setKeyLines(e(), {"VDWPR 7 12 3.0 0.25"});
   vlt::engine::kvdw(e());
   EXPECT_DOUBLE_EQ(tables().vdwpr.entry(1).values.radius, 3.0 * kRoot);
   expectPair(pairs().radius, 7, 12, 3.0 * kRoot, "sigma pair");
@@ -239,7 +234,7 @@ TEST_F(KvdwTest, PairOverridesReplaceTheCombinedValues) {
 TEST_F(KvdwTest, HydrogenBondPairsAreOnlyStored) {
   setClass(e(), 6, 1.75, 0.16);
   setClass(e(), 7, 0.0, 0.0);
-  setKeys(e(), {"HBOND 7 6 1.8 5.0", "HBOND 6 7 1.9 4.0"});
+  vlt_test::setKeyLines(e(), {"HBOND 7 6 1.8 5.0", "HBOND 6 7 1.9 4.0"});
   vlt::engine::kvdw(e());
   EXPECT_EQ(tables().hbond.length(), 1);
   EXPECT_EQ(tables().hbond.entry(1).key, FixedText<6>("006007"));
@@ -265,7 +260,7 @@ TEST_F(KvdwTest, AFullPairTableRefusesNewPairs) {
     fresh();
     auto& table = tables().*c.table;
     for (int k = 1; k <= 200; ++k) table.entry(k).key = vlt::engine::pairKey(1, k);
-    setKeys(e(), {c.keyword + " 7 12 3.3 0.25", c.keyword + " 9 1 2.5 0.5"});
+    vlt_test::setKeyLines(e(), {c.keyword + " 7 12 3.3 0.25", c.keyword + " 9 1 2.5 0.5"});
     vlt::engine::kvdw(e());
     const std::string text = log();
     EXPECT_NE(text.find("      7  12        3.3000      0.2500\n" + c.message), std::string::npos) << text;
@@ -307,7 +302,7 @@ TEST_F(KvdwTest, ClassesOutsideTheTablesAreRefused) {
     s.long_range_integer = c.long_range_class;
     s.use_anti_taper = c.anti_taper_class >= 0 ? 1 : 0;
     s.anti_taper_integer = c.anti_taper_class;
-    setKeys(e(), c.keys);
+    vlt_test::setKeyLines(e(), c.keys);
     vlt::engine::kvdw(e());
     const std::string what = c.keys.empty() ? "corrections" : c.keys.front();
     EXPECT_EQ(log(), c.refused ? kClassRange : "") << what;
@@ -335,7 +330,7 @@ TEST_F(KvdwTest, SitesAreTheAtomsWithARadius) {
   fresh();
   setClass(e(), 1, 1.9, 0.1);
   setAtoms(e(), {{2, 1.0}, {1, 12.0}});
-  setKeys(e(), {"VDWPR 2 1 2.6 0.05"});
+  vlt_test::setKeyLines(e(), {"VDWPR 2 1 2.6 0.05"});
   vlt::engine::kvdw(e());
   EXPECT_DOUBLE_EQ(tables().vdw_radius[2], 0.001);
   EXPECT_EQ(pairs().site_count, 2);
@@ -391,7 +386,7 @@ TEST_F(KvdwTest, GaussianFitByType) {
 // columns, empty record; rows 4X,I6,1X,2F12.4,F11.3 / 4X,I6,1X,2F12.4 /
 // 3X,2I4,2X,2F12.4. One pass per keyword, so the VDW lines come first.
 TEST_F(KvdwTest, EchoOfTheKeyLines) {
-  setKeys(e(), {"VDWPR 12 7 3.1 -0.2", "VDW 251 1.0 0.1", "HBOND 6 7 1.75 5.0", "vdw 12 1.9 0.11 0.5",
+  vlt_test::setKeyLines(e(), {"VDWPR 12 7 3.1 -0.2", "VDW 251 1.0 0.1", "HBOND 6 7 1.75 5.0", "vdw 12 1.9 0.11 0.5",
                 "VDW14 12 1.7", "VDWPR 7 12 3.3 0.25"});
   vlt::engine::kvdw(e());
   const std::string expected =

@@ -57,8 +57,7 @@ class ActiveTest : public vlt_test::EngineFixture {
       e().atom_coordinates.y[k] = 0.5;
       e().atom_coordinates.z[k] = -1.0;
     }
-    e().key_lines.count = static_cast<int>(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) e().key_lines.lines[i + 1].assign(keys[i]);
+    vlt_test::setKeyLines(e(), keys);
   }
 
   void runCases(const std::vector<SelectionCase>& cases) {

@@ -25,8 +25,7 @@ class ClusterTest : public vlt_test::EngineFixture {
     engine_ = vlt::engine::makeEngine(host_);
     openLog();
     e().atom_coordinates.count = atoms;
-    e().key_lines.count = static_cast<int>(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) e().key_lines.lines[i + 1].assign(keys[i]);
+    vlt_test::setKeyLines(e(), keys);
     e().free_energy_state.mutation = deltag;
     auto& m = e().mutation_ranges;
     m.first_atom = {0, 0, 1};

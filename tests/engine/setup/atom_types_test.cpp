@@ -54,8 +54,7 @@ class AtomTypesTest : public vlt_test::EngineFixture {
     setType(kArgon);
   }
   void keys(const std::vector<std::string>& lines) {
-    e().key_lines.count = static_cast<int>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    vlt_test::setKeyLines(e(), lines);
   }
   void expectAtom(int atom, const TypeRow& row, const std::string& label = "") {
     const auto& id = e().atom_identities;

@@ -50,8 +50,7 @@ class CutoffsTest : public vlt_test::EngineFixture {
   void prepare(const std::vector<std::string>& keys, int periodic, int fast_water) {
     engine_ = vlt::engine::makeEngine(host_);
     openLog();
-    e().key_lines.count = static_cast<int>(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) e().key_lines.lines[i + 1].assign(keys[i]);
+    vlt_test::setKeyLines(e(), keys);
     e().periodic_box.use_box = periodic;
     e().mutation_ranges.fast_water = fast_water;
   }

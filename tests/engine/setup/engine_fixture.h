@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/setup/engine_context.h"
 #include "engine/setup/versioned_names.h"
@@ -15,6 +16,12 @@
 namespace vlt_test {
 
 inline constexpr const char* kLogName = "engine.log";
+
+// The key file's lines, as the engine holds them after reading it.
+inline void setKeyLines(vlt::engine::Engine& e, const std::vector<std::string>& lines) {
+  e.key_lines.count = static_cast<int>(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) e.key_lines.lines[i + 1].assign(lines[i]);
+}
 
 class EngineFixture : public ::testing::Test {
  protected:

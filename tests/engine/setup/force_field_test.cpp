@@ -19,8 +19,7 @@ constexpr double kPerDegreeSquared = 0.00030461741978670857;
 class ForceFieldTest : public vlt_test::EngineFixture {
  protected:
   void keys(const std::vector<std::string>& lines) {
-    e().key_lines.count = static_cast<int>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    vlt_test::setKeyLines(e(), lines);
   }
   std::array<int, 24> switches() const {
     const auto& s = engine_->potential_switches;

@@ -38,8 +38,7 @@ struct Imptor {
 class ImproperParametersTest : public vlt_test::EngineFixture {
  protected:
   void keys(const std::vector<std::string>& lines) {
-    e().key_lines.count = static_cast<int>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    vlt_test::setKeyLines(e(), lines);
   }
   void classes(const std::vector<int>& numbers) {
     for (std::size_t i = 0; i < numbers.size(); ++i) {

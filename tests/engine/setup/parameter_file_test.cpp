@@ -83,8 +83,7 @@ class ParameterFileTest : public vlt_test::EngineFixture {
     e().file_names.base_length = static_cast<int>(base.size());
   }
   void setKeys(const std::vector<std::string>& keys) {
-    e().key_lines.count = static_cast<int>(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) e().key_lines.lines[i + 1].assign(keys[i]);
+    vlt_test::setKeyLines(e(), keys);
   }
   void readText(const std::string& text) {
     write("test.prm", text);

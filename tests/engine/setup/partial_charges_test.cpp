@@ -62,8 +62,7 @@ class PartialChargesTest : public vlt_test::EngineFixture {
     }
   }
   void keys(const std::vector<std::string>& lines) {
-    e().key_lines.count = static_cast<int>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    vlt_test::setKeyLines(e(), lines);
   }
   static std::size_t at(int i) { return static_cast<std::size_t>(i); }
   int type(int atom) { return e().atom_coordinates.type[at(atom)]; }

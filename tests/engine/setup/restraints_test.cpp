@@ -108,8 +108,7 @@ class RestrainTest : public vlt_test::EngineFixture {
       c.y[i + 1] = atoms[i][1];
       c.z[i + 1] = atoms[i][2];
     }
-    e().key_lines.count = static_cast<int>(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) e().key_lines.lines[i + 1].assign(keys[i]);
+    vlt_test::setKeyLines(e(), keys);
   }
 };
 

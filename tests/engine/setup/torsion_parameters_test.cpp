@@ -37,8 +37,7 @@ const Parameters kNone{};
 class TorsionParametersTest : public vlt_test::EngineFixture {
  protected:
   void keys(const std::vector<std::string>& lines) {
-    e().key_lines.count = static_cast<int>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    vlt_test::setKeyLines(e(), lines);
   }
   // The topology of the bonds, every atom of the given class and carbon.
   void build(int atoms, const std::vector<Bond>& bonds, const std::vector<int>& classes) {

@@ -26,8 +26,7 @@ struct CellCase {
 class UnitCellTest : public vlt_test::EngineFixture {
  protected:
   void setKeys(const std::vector<std::string>& keys) {
-    e().key_lines.count = static_cast<int>(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) e().key_lines.lines[i + 1].assign(keys[i]);
+    vlt_test::setKeyLines(e(), keys);
   }
 };
 

@@ -72,8 +72,7 @@ class ValenceFixture : public EngineFixture {
   }
 
   void keys(const std::vector<std::string>& lines) {
-    e().key_lines.count = static_cast<int>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) e().key_lines.lines[i + 1].assign(lines[i]);
+    vlt_test::setKeyLines(e(), lines);
   }
 
   // Bond number of the bond between two atoms; 0 when there is none.
