@@ -62,15 +62,7 @@ class AngleEnergyTest : public vlt_test::EngineFixture {
     e().term_settings.angle_unit = kDefaultUnit;
   }
 
-  void place(int atom, const Vector3& p) {
-    auto& c = e().atom_coordinates;
-    const auto i = static_cast<std::size_t>(atom);
-    c.x[i] = p[0];
-    c.y[i] = p[1];
-    c.z[i] = p[2];
-    c.count = std::max(c.count, atom);
-    e().active_atoms.flag[i] = 1;
-  }
+  void place(int atom, const Vector3& p) { vlt_test::placeActiveAtom(e(), atom, p); }
   void addAngle(int a, int b, int c, const Form& form) {
     auto& list = e().angle_list;
     const auto i = static_cast<std::size_t>(++list.count);

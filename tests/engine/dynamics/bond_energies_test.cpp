@@ -60,15 +60,7 @@ class BondEnergiesTest : public vlt_test::EngineFixture {
     defaults();
   }
 
-  void place(int atom, const Vector3& p) {
-    auto& c = e().atom_coordinates;
-    const auto i = static_cast<std::size_t>(atom);
-    c.x[i] = p[0];
-    c.y[i] = p[1];
-    c.z[i] = p[2];
-    c.count = std::max(c.count, atom);
-    e().active_atoms.flag[i] = 1;
-  }
+  void place(int atom, const Vector3& p) { vlt_test::placeActiveAtom(e(), atom, p); }
   void addBond(int a, int b, double k, double r0) {
     auto& list = e().bond_list;
     const auto i = static_cast<std::size_t>(++list.count);

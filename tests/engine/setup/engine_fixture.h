@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,17 @@
 namespace vlt_test {
 
 inline constexpr const char* kLogName = "engine.log";
+
+// Atom `atom` at p, active, and counted in the system.
+inline void placeActiveAtom(vlt::engine::Engine& e, int atom, const vlt::engine::Vector3& p) {
+  auto& c = e.atom_coordinates;
+  const auto i = static_cast<std::size_t>(atom);
+  c.x[i] = p[0];
+  c.y[i] = p[1];
+  c.z[i] = p[2];
+  c.count = std::max(c.count, atom);
+  e.active_atoms.flag[i] = 1;
+}
 
 // The key file's lines, as the engine holds them after reading it.
 inline void setKeyLines(vlt::engine::Engine& e, const std::vector<std::string>& lines) {
