@@ -65,7 +65,7 @@ void separationsOf(const AtomTable& atoms, const SeparationWrap& wrap, std::span
   const auto s = at(i);
   if (!wrap.periodic || wrap.single) {
     const PartnerRecord& r = atoms.record[s];
-    centreSeparations(atoms.record.data(), r.cx, r.cy, r.cz, candidates, wrap.kernelEdge(), wrap.kernelHalf(),
+    centreSeparations(atoms.record.data(), r.cx, r.cy, r.cz, candidates, wrap.edge, wrap.half,
                       {w.xc.data(), w.yc.data(), w.zc.data(), w.rc2.data()});
     return;
   }

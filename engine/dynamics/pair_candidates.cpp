@@ -161,7 +161,7 @@ void markWithin(const CellGrid& grid, const AtomTable& atoms, const SeparationWr
     squaredSeparations(std::span(grid.mx).subspan(begin, count), std::span(grid.my).subspan(begin, count),
                        std::span(grid.mz).subspan(begin, count), atoms.record[s].cx, atoms.record[s].cy,
                        atoms.record[s].cz,
-                       wrap.kernelEdge(), wrap.kernelHalf(), w.rc2.data());
+                       wrap.edge, wrap.half, w.rc2.data());
   } else {
     for (std::size_t j = 0; j < count; ++j) {
       const PartnerRecord& r = atoms.record[s];
@@ -223,11 +223,6 @@ void SeparationWrap::wrapFully(double& x, double& y, double& z) const {
   wrapIntoEdge(z, edge[2], half[2]);
 }
 
-void SeparationWrap::setKernelBounds() {
-  kernel_edge_ = edge;
-  kernel_half_ = half;
-}
-
 SeparationWrap separationWrap(const Engine& e) {
   SeparationWrap wrap;
   wrap.periodic = e.periodic_box.use_image != 0;
@@ -235,7 +230,6 @@ SeparationWrap separationWrap(const Engine& e) {
   wrap.edge = e.replica_cells.edge;
   wrap.half = e.replica_cells.half_edge;
   wrap.single = singleWrapHolds(e, wrap.edge);
-  wrap.setKernelBounds();
   return wrap;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/dynamics/nonbonded_rows.h"
+#include "engine/dynamics/pair_kernels.h"
 
 namespace vlt::engine {
 
@@ -25,7 +26,10 @@ class WorkerPool;
 struct SeparationWrap {
   bool periodic = false;
   bool single = false;
-  std::array<double, 3> edge{}, half{};
+  // Without a cell no component exceeds half an edge, so the vectorised
+  // separations, which always wrap once, leave every component alone.
+  std::array<double, 3> edge{0.0, 0.0, 0.0};
+  std::array<double, 3> half{kNoWrap, kNoWrap, kNoWrap};
 
   void apply(double& x, double& y, double& z) const {
     if (!periodic) return;
@@ -33,26 +37,14 @@ struct SeparationWrap {
       wrapFully(x, y, z);
       return;
     }
-    x = wrapOnce(x, 0);
-    y = wrapOnce(y, 1);
-    z = wrapOnce(z, 2);
+    x = wrapOnce(x, edge[0], half[0]);
+    y = wrapOnce(y, edge[1], half[1]);
+    z = wrapOnce(z, edge[2], half[2]);
   }
-
-  // The edges and half edges as the vectorised separations take them: no
-  // wrap without a cell.
-  const std::array<double, 3>& kernelEdge() const { return kernel_edge_; }
-  const std::array<double, 3>& kernelHalf() const { return kernel_half_; }
-
-  void setKernelBounds();
 
  private:
-  std::array<double, 3> kernel_edge_{0.0, 0.0, 0.0};
-  std::array<double, 3> kernel_half_{kNoWrap, kNoWrap, kNoWrap};
   static constexpr double kNoWrap = std::numeric_limits<double>::infinity();
 
-  double wrapOnce(double d, std::size_t axis) const {
-    return d > half[axis] ? d - edge[axis] : (d < -half[axis] ? d + edge[axis] : d);
-  }
   void wrapFully(double& x, double& y, double& z) const;
 };
 

@@ -66,10 +66,6 @@ VLT_VECTOR_CLONES void addChunkToLanes(const PairChunk& p, ColumnLanes& lanes) {
   for (std::size_t q = 0; q < columns.size(); ++q) addColumn(lanes[q], columns[q], p.count);
 }
 
-VLT_ALWAYS_INLINE double wrapOnce(double d, double edge, double half) {
-  return d > half ? d - edge : (d < -half ? d + edge : d);
-}
-
 VLT_VECTOR_CLONES void separations(const PartnerRecord* __restrict records, double xi, double yi, double zi,
                                    const int* __restrict candidates, int count, double ex, double ey, double ez,
                                    double hx, double hy, double hz, double* __restrict xc, double* __restrict yc,

@@ -7,7 +7,16 @@
 #include <array>
 #include <span>
 
+#include "engine/dynamics/nonbonded_pair.h"
+
 namespace vlt::engine {
+
+// A separation component wrapped once by the edge when it exceeds half the
+// edge: while every separation is within 1.5 edges, the same bits as
+// wrapping for as long as it takes.
+VLT_ALWAYS_INLINE double wrapOnce(double d, double edge, double half) {
+  return d > half ? d - edge : (d < -half ? d + edge : d);
+}
 
 struct PairConstants;
 struct PairChunk;
