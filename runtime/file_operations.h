@@ -76,6 +76,8 @@ int v3FileEof(v3File* file);
 int v3FileLength(std::uint64_t* length, v3File* file);
 int v3FileTruncate(v3File* file, std::uint64_t length);
 int v3FileDelete(const char* path);
+// Puts from in the place of to (replacing it) in one atomic step; 0 or a code.
+int v3FileRename(const char* from, const char* to);
 int v3FileInfo(v3FileInfoRecord* info, const char* path);
 int v3FileClose(v3File* file);
 std::uint64_t v3InputLine(char* buffer, std::uint64_t size, std::uint32_t mode);
