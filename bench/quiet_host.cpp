@@ -22,16 +22,21 @@ std::deque<std::string> lastLines(const std::filesystem::path& file) {
   return lines;
 }
 
+[[noreturn]] void stopWith(const char* reason, const std::filesystem::path& engine_log) {
+  std::fprintf(stderr, "benchmark stopped: %s; end of %s:\n", reason, engine_log.c_str());
+  for (const std::string& line : lastLines(engine_log)) std::fprintf(stderr, "  %s\n", line.c_str());
+  std::fflush(stderr);
+  std::_Exit(3);
+}
+
 }  // namespace
 
 // The engine's state is not fit to go on with; the run directory is left
 // in place for a look.
 void QuietHost::ReportFaultyWorkUnit() {
-  std::fprintf(stderr, "benchmark stopped: the engine reported the water box as a faulty unit; end of %s:\n",
-               engine_log_.c_str());
-  for (const std::string& line : lastLines(engine_log_)) std::fprintf(stderr, "  %s\n", line.c_str());
-  std::fflush(stderr);
-  std::_Exit(3);
+  stopWith("the engine reported the water box as a faulty unit", engine_log_);
 }
+
+void QuietHost::ReportFileError() { stopWith("the engine could not write its files", engine_log_); }
 
 }  // namespace vlt_bench

@@ -1,7 +1,8 @@
 #pragma once
 // The host side of a benchmark run: it drops the engine's messages and
 // frames and, when the engine reports the unit as faulty, ends the
-// benchmark with the reason from the engine log.
+// benchmark with the reason from the engine log (likewise when the engine
+// cannot write its files).
 
 #include <filesystem>
 
@@ -19,6 +20,7 @@ class QuietHost : public vlt::HostCallbacks {
   int AppendChecksum(char*, int) override { return 1; }
   void StatisticsHook(double&, double&, double&, double&) override {}
   [[noreturn]] void ReportFaultyWorkUnit() override;
+  [[noreturn]] void ReportFileError() override;
 
  private:
   std::filesystem::path engine_log_;

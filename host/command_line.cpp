@@ -34,6 +34,13 @@ bool isOption(const char* argument, const char* name) {
   v3ProcessEnd(BAD_ARGUMENTS);
 }
 
+// The log is not open yet, so the reason goes where the other option errors go.
+[[noreturn]] void tooLong(const char* option, std::size_t limit) {
+  std::printf("Error: the value of %s is longer than %zu characters\n", option, limit);
+  std::fflush(stdout);
+  CoreShutdown(BAD_ARGUMENTS);
+}
+
 // The value of the option at index, or the end of the process when it is the last argument.
 const char* valueOf(int count, char** arguments, int& index) {
   if (index + 1 >= count) missingValue(arguments[index]);
@@ -62,11 +69,11 @@ int ParseArguments(int count, char** arguments) {
     const char* argument = arguments[i];
     if (isOption(argument, "-dir")) {
       const char* value = valueOf(count, arguments, i);
-      if (std::strlen(value) > kMaxDirectoryLength) CoreShutdown(BAD_ARGUMENTS);
+      if (std::strlen(value) > kMaxDirectoryLength) tooLong("-dir", kMaxDirectoryLength);
       host.names.directory = value;
     } else if (isOption(argument, "-suffix")) {
       const char* value = valueOf(count, arguments, i);
-      if (std::strlen(value) > kMaxSuffixLength) CoreShutdown(BAD_ARGUMENTS);
+      if (std::strlen(value) > kMaxSuffixLength) tooLong("-suffix", kMaxSuffixLength);
       host.names.suffix = value;
       suffix_given = true;
     } else if (isOption(argument, "-cleanup")) {

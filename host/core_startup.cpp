@@ -1,6 +1,7 @@
 #include "host/core_startup.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "engine/setup/host_callbacks.h"
@@ -40,9 +41,25 @@ constexpr std::uint32_t kStatusPollInterval = 2000;  // ms
 // a longer name would be cut and the files would go elsewhere.
 void refuseLongBaseName(const std::string& base) {
   if (base.size() <= static_cast<std::size_t>(kProjectNameLength)) return;
-  CoreLog("Error: Work file base name \"%.256s\" is longer than %d characters\n", base.c_str(),
-          kProjectNameLength);
+  CoreLog("Error: Work file base name \"%.256s\" is longer than %u characters\n", base.c_str(),
+          static_cast<unsigned>(kProjectNameLength));
   CoreShutdown(FILE_IO_ERROR);
+}
+
+// One core per slot (directory and suffix): a second one would write the
+// same files. The lock is taken before any file is touched and held until
+// the process ends; a core that cannot have it leaves everything alone, the
+// core log included. Where no lock file can be made (no such directory, no
+// right to write there) the run goes on and fails at its own step.
+void takeSlotLock() {
+  HostState& host = Host();
+  const int taken = v3FileOpen(&host.slot_lock, host.names.slot_lock.c_str(), kV3FileWrite | kV3FileCreate,
+                               kV3LockExclusive);
+  if (taken != kV3FileExclusiveLockHeld) return;
+  std::printf("Error: Another core is running in directory \"%.80s\" with suffix \"%.16s\"; leaving its files alone\n",
+              host.names.directory.c_str(), host.names.suffix.c_str());
+  std::fflush(stdout);
+  v3ProcessEnd(SLOT_IN_USE);
 }
 
 void loadWorkUnit(const std::string& base) {
@@ -121,6 +138,7 @@ void BuildFileNames() {
   names.display = directory + "current.xyz";
   names.progress = directory + "wuinfo_" + names.suffix + ".dat";
   names.results = directory + "wuresults_" + names.suffix + ".dat";
+  names.slot_lock = directory + "wulock_" + names.suffix + ".lck";
 }
 
 void RunCore(int count, char** arguments) {
@@ -135,6 +153,7 @@ void RunCore(int count, char** arguments) {
   const int normal_mode = ParseArguments(count, arguments);
   v3ProcessPriority(host.priority_level);
   BuildFileNames();
+  takeSlotLock();
 
   OpenCoreLog();
   CoreLog("%.99s Version %.2f (%.99s)\n\n", kCoreTitle, CoreVersionNumber(), kBuildDate);

@@ -1,6 +1,7 @@
 #include "host/engine_callbacks.h"
 
 #include "host/faulty_unit.h"
+#include "host/file_errors.h"
 #include "host/frame_archive.h"
 #include "host/progress_file.h"
 
@@ -23,5 +24,7 @@ void HostEngineCallbacks::StatisticsHook(double& a, double& b, double& c, double
 }
 
 void HostEngineCallbacks::ReportFaultyWorkUnit() { vlt::ReportFaultyWorkUnit(); }
+
+void HostEngineCallbacks::ReportFileError() { vlt::ReportFileError(); }
 
 }  // namespace vlt

@@ -13,6 +13,7 @@ class HostEngineCallbacks final : public HostCallbacks {
   int AppendChecksum(char* name, int length) override;
   void StatisticsHook(double& a, double& b, double& c, double& d) override;
   [[noreturn]] void ReportFaultyWorkUnit() override;
+  [[noreturn]] void ReportFileError() override;
 };
 
 }  // namespace vlt

@@ -5,6 +5,7 @@
 
 #include "host/core_log.h"
 #include "host/core_shutdown.h"
+#include "host/file_errors.h"
 #include "host/host_state.h"
 #include "host/result_sections.h"
 #include "host/results_file.h"
@@ -37,7 +38,9 @@ void ReportFaultyWorkUnit() {
   const std::string& base = host.names.base;
   CollectLogSection(base, EmptyEngineLog::accept);
   PrepareResultsHeader(kKindFaultyResults);
-  WriteWorkResults(host.names.results.c_str());
+  // Without its report the server never learns of the fault; the unit stays
+  // so that a later start, with room on the disk, can report it.
+  if (WriteWorkResults(host.names.results.c_str()) != 0) StopOnFileError("Could not write the faulty-unit report");
   const int frames = DeleteFrameFiles(base.c_str());
   const int work = DeleteWorkFiles(base.c_str());
   if (frames != 0 && work != 0) CoreLog("Could not delete work unit files after finishing\n");

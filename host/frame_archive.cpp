@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 
+#include "engine/setup/host_callbacks.h"
 #include "host/core_log.h"
+#include "host/file_errors.h"
 #include "host/frame_checksum_record.h"
 #include "host/frame_checksums.h"
 #include "host/host_state.h"
@@ -50,13 +52,16 @@ bool writeAll(v3File* file, const void* data, std::uint64_t length) {
   return v3FileWrite(file, &written, data, length) == 0 && written == length;
 }
 
-void saveFrameChecksum(std::uint64_t length, const HashDigest& digest) {
+bool saveFrameChecksum(std::uint64_t length, const HashDigest& digest) {
   const std::string path = Host().names.withExtension(".chk");
   const FrameChecksumRecord record = EncodeFrameChecksum(static_cast<std::uint32_t>(length), digest);
   ScopedFile checksums;
-  if (checksums.open(path.c_str(), kAppendFlags) != 0 || !writeAll(checksums.get(), record.data(), record.size())) {
-    CoreLog("Warning: Could not save checksum for arf file\n");
-  }
+  return checksums.open(path.c_str(), kAppendFlags) == 0 && writeAll(checksums.get(), record.data(), record.size()) &&
+         checksums.close() == 0;
+}
+
+void reachStage(CommitStage stage) {
+  if (Host().commit_probe) Host().commit_probe(stage);
 }
 
 // Until an empty read; a frame of an exact multiple of the piece size ends there too.
@@ -64,9 +69,26 @@ bool copyToArchive(std::FILE* frame, v3File* archive) {
   std::array<char, kCopyPiece> piece;
   for (;;) {
     const std::size_t got = std::fread(piece.data(), 1, piece.size(), frame);
-    if (got == 0) return true;
+    if (got == 0) return std::ferror(frame) == 0;
     if (!writeAll(archive, piece.data(), got)) return false;
+    reachStage(CommitStage::frame_piece_copied);
   }
+}
+
+// The restart file written for this frame takes the checkpoint's place now
+// that the frame is archived. A frame without one (a test engine's) commits
+// nothing more.
+bool commitRestart() {
+  const std::string checkpoint = Host().names.withExtension(".dyn");
+  const std::string pending = Host().names.withExtension(kPendingRestartExtension);
+  v3File probe{};
+  if (v3FileOpen(&probe, pending.c_str(), kV3FileExists, kV3LockNone) != 0) return true;
+  return v3FileRename(pending.c_str(), checkpoint.c_str()) == 0;
+}
+
+[[noreturn]] void refuseFrame(const char* frame_name, const char* reason) {
+  v3FileDelete(frame_name);
+  StopOnFileError(reason);
 }
 
 // The frame's count and atom records, at most line_count lines, with the
@@ -94,6 +116,10 @@ void refreshDisplay(std::FILE* frame, int line_count) {
 
 }  // namespace
 
+// The frame, its checksum record and the restart file that goes with it
+// commit as a whole: signals wait until all three are in place, and a
+// process killed part-way leaves a checkpoint one frame behind the archive
+// at most, which the next start brings back into step.
 int AddToArc(int line_count, char* name, int length) {
   const std::string frame_path = endAtFirstBlank(name, length);
   const char* frame_name = frame_path.c_str();
@@ -102,24 +128,30 @@ int AddToArc(int line_count, char* name, int length) {
   std::uint64_t frame_length = 0;
   if (ChecksumFile(&digest, frame_name, 0, &frame_length) != 0) {
     CoreLog("Warning: Could not calculate checksums on file %.256s\n", frame_name);
-    return 0;
+    refuseFrame(frame_name, "Could not archive a frame");
   }
   ScopedFile archive;
   if (archive.open(Host().names.archive.c_str(), kAppendFlags) != 0) {
     CoreLog("AddToArc: Couldn't open ARC file for appending\n");
-    return 0;
+    refuseFrame(frame_name, "Could not archive a frame");
   }
-  saveFrameChecksum(frame_length, digest);
+  if (!saveFrameChecksum(frame_length, digest)) {
+    CoreLog("Warning: Could not save checksum for arf file\n");
+    refuseFrame(frame_name, "Could not archive a frame");
+  }
+  reachStage(CommitStage::checksum_recorded);
   ScopedStream frame = OpenStream(frame_name, "rb");
   if (!frame) {
     CoreLog("Warning: Could not open file %.256s\n", frame_name);
-    return 0;
+    refuseFrame(frame_name, "Could not archive a frame");
   }
-  if (!copyToArchive(frame.get(), archive.get())) {
+  if (!copyToArchive(frame.get(), archive.get()) || archive.close() != 0) {
     CoreLog("Couldn't write xyz data to arcfile\n");
-    return 0;
+    refuseFrame(frame_name, "Could not archive a frame");
   }
-  archive.close();
+  reachStage(CommitStage::frame_archived);
+  if (!commitRestart()) refuseFrame(frame_name, "Could not put the new restart file in place");
+  reachStage(CommitStage::restart_committed);
   checksumming.end();
 
   refreshDisplay(frame.get(), line_count);
@@ -135,16 +167,16 @@ int AppendChecksum(char* name, int length) {
   std::uint64_t file_length = 0;
   if (ChecksumFile(&digest, path.c_str(), 0, &file_length) != 0) {
     CoreLog("Warning: Could not calculate checksums on file %.256s\n", path.c_str());
-    return 0;
+    StopOnFileError("Could not seal a file with its digest");
   }
   ScopedFile file;
   if (file.open(path.c_str(), kV3FileWrite | kV3FileAppend) != 0) {
     CoreLog("Warning: Could not open file %.256s to save checksum\n", path.c_str());
-    return 0;
+    StopOnFileError("Could not seal a file with its digest");
   }
-  if (!writeAll(file.get(), digest.bytes, sizeof digest.bytes)) {
+  if (!writeAll(file.get(), digest.bytes, sizeof digest.bytes) || file.close() != 0) {
     CoreLog("Warning: Could not write checksum to file %.256s\n", path.c_str());
-    return 0;
+    StopOnFileError("Could not seal a file with its digest");
   }
   return 1;
 }

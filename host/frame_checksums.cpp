@@ -182,6 +182,45 @@ bool verifyArchiveSize(const char* archive_path, std::uint64_t expected) {
   return true;
 }
 
+// The checksum records of the first frames and the archive bytes they
+// cover; false when the checksum file holds fewer records.
+bool coveredLength(const std::string& checksum_path, int frames, std::uint64_t& covered) {
+  ScopedFile checksums;
+  if (checksums.open(checksum_path.c_str(), kV3FileRead) != 0) return false;
+  covered = 0;
+  for (int frame = 1; frame <= frames; ++frame) {
+    FrameChecksumRecord record{};
+    if (!readFrameRecord(checksums.get(), record)) return false;
+    covered += FrameChecksumLength(record);
+  }
+  return true;
+}
+
+// true when the file was longer than length and is now cut to it.
+bool cutBackTo(const std::string& path, std::uint64_t length) {
+  v3FileInfoRecord info{};
+  if (v3FileInfo(&info, path.c_str()) != 0 || info.length <= length) return false;
+  ScopedFile file;
+  return file.open(path.c_str(), kV3FileWrite) == 0 && v3FileTruncate(file.get(), length) == 0;
+}
+
+// A start that died between archiving a frame and putting that frame's
+// restart file in place leaves the archive and its checksum records ahead
+// of the checkpoint (or a frame half copied); both are cut back to the
+// frames the checkpoint holds, never further.
+void bringArchiveToCheckpoint() {
+  const HostNames& names = Host().names;
+  const std::string checksum_path = names.withExtension(".chk");
+  const int frames = ReadFrameCount(names.base.c_str());
+  std::uint64_t covered = 0;
+  if (!coveredLength(checksum_path, frames, covered)) return;
+  const bool records_cut = cutBackTo(checksum_path, static_cast<std::uint64_t>(frames) * kFrameChecksumRecordSize);
+  const bool archive_cut = cutBackTo(names.archive, covered);
+  if (records_cut || archive_cut) {
+    CoreLog("Archive brought back to the %u frames of the checkpoint\n", static_cast<unsigned>(frames));
+  }
+}
+
 }  // namespace
 
 int ChecksumFile(HashDigest* digest, const char* path, std::uint64_t offset, std::uint64_t* length) {
@@ -211,6 +250,9 @@ int ReadFrameCount(const char* base_name) {
 }
 
 int CheckCheckpoint() {
+  // A restart file that was never put in place belongs to a frame that was
+  // not committed.
+  v3FileDelete(Host().names.withExtension(kPendingRestartExtension).c_str());
   const std::string restart = Host().names.withExtension(".dyn");
   const char* path = restart.c_str();
   v3FileInfoRecord info{};
@@ -233,6 +275,7 @@ int CheckCheckpoint() {
     return -1;
   }
   CoreLog("Hashes matched on file %.256s\n", path);
+  bringArchiveToCheckpoint();
   return VerifyARCFile();
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,7 @@ struct HostNames {
   std::string display;    // directory + "current.xyz"
   std::string progress;   // directory + "wuinfo_" + suffix + ".dat"
   std::string results;    // directory + "wuresults_" + suffix + ".dat"
+  std::string slot_lock;  // directory + "wulock_" + suffix + ".lck"
 
   std::string withExtension(std::string_view extension) const { return base + std::string(extension); }
 };
@@ -67,6 +69,10 @@ struct ResultSections {
   std::vector<std::uint8_t> summary;
 };
 
+// The steps of a frame commit after which a process death leaves a
+// different set of files behind.
+enum class CommitStage { checksum_recorded, frame_piece_copied, frame_archived, restart_committed };
+
 struct HostState {
   HostNames names;
   bool echo = false;
@@ -82,9 +88,15 @@ struct HostState {
   ProgressRecord progress;
   ResultSections results;
 
+  v3File slot_lock{};  // held for the life of the process
+
   std::atomic<int> work_status{kWorkRunning};
   std::atomic<int> checksumming{0};
   std::atomic<bool> shutting_down{false};
+
+  // Tests stop the process here to see what each stage of a frame commit
+  // leaves behind; nothing else sets it.
+  std::function<void(CommitStage)> commit_probe;
 };
 
 HostState& Host();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/core_log.h"
@@ -14,6 +16,7 @@
 #include "host/signing_key.h"
 #include "host/whole_file.h"
 #include "host/work_unit_signature.h"
+#include "runtime/file_operations.h"
 
 namespace vlt {
 
@@ -22,6 +25,7 @@ namespace {
 constexpr int kResultsBlockSize = 5;
 constexpr std::array<std::uint8_t, 4> kSignatureMarker{1, 0, 0, 0};
 constexpr std::size_t kArcPieceLength = 998;
+constexpr char kPartialResultsExtension[] = ".tmp";
 
 using Sections = std::array<std::span<const std::uint8_t>, 4>;
 
@@ -63,6 +67,7 @@ bool signHeader(WorkUnitHeader& header, const Sections& sections) {
   SigningKey key{};
   if (DeriveSigningKey(key) != 0) {
     CoreLog("Error: Could not initialize secret key.\n");
+    LogKeyFileTried();
     return false;
   }
   HashDigest digest{};
@@ -172,11 +177,35 @@ class FrameExtraction {
   std::size_t length_ = 0;
 };
 
+// A file under a temporary name that is removed unless it is moved into
+// place; the stream writing it must be closed first.
+class PartialFile {
+ public:
+  explicit PartialFile(std::string path) : path_(std::move(path)) {}
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+  ~PartialFile() {
+    if (!moved_) v3FileDelete(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  bool moveTo(const char* path) {
+    moved_ = v3FileRename(path_.c_str(), path) == 0;
+    return moved_;
+  }
+
+ private:
+  std::string path_;
+  bool moved_ = false;
+};
+
 }  // namespace
 
+// The results are written under a temporary name and take their own name
+// only once whole, so a client never finds a cut results file to upload.
 int WriteWorkResults(const char* path) {
   if (path == nullptr) return -1;
-  ScopedStream stream = OpenStream(path, "wb");
+  PartialFile partial(std::string(path) + kPartialResultsExtension);
+  ScopedStream stream = OpenStream(partial.path().c_str(), "wb");
   if (stream == nullptr) {
     CoreLog("- Could not open results file\n");
     return -1;
@@ -204,7 +233,7 @@ int WriteWorkResults(const char* path) {
                                                               : writeRaw(sections, stream.get());
   if (!written) return -1;
   // Buffered bytes reach the file only here, so a failed close is a failed write.
-  if (std::fclose(stream.release()) != 0) {
+  if (std::fclose(stream.release()) != 0 || !partial.moveTo(path)) {
     CoreLog("- Could not write to results file.\n");
     return -1;
   }

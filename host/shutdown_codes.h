@@ -15,6 +15,7 @@ enum ShutdownCode : int {
   BAD_ARGUMENTS = 115,
   MISSING_WORK_FILES = 116,
   FILE_IO_ERROR = 117,
+  SLOT_IN_USE = 118,        // another core holds the slot; ends before any file is touched
   NO_ARCHIVE_MEMORY = 119,  // logged as UNKNOWN_ERROR
 };
 

@@ -121,6 +121,12 @@ int DeriveSigningKey(SigningKey& key) {
   return 0;
 }
 
+void LogKeyFileTried() {
+  const std::string path = KeyFilePath();
+  CoreLog("- Key file tried: %.256s (it must exist, be readable and hold exactly %u bytes)\n", path.c_str(),
+          static_cast<unsigned>(kKeyFileSize));
+}
+
 bool LoadedFrameConstants(FrameConstants& out) {
   LoadedConstants& state = loadedConstants();
   const std::lock_guard<std::mutex> hold(state.lock);

@@ -35,6 +35,10 @@ int DeriveSigningKeyFrom(const std::string& path, SigningKey& key, FrameConstant
 // constants for the checksums of this process.
 int DeriveSigningKey(SigningKey& key);
 
+// After "Could not initialize secret key.": the path that was tried (a path
+// is no secret) and what a key file must be.
+void LogKeyFileTried();
+
 // The frame-checksum constants kept by the last successful DeriveSigningKey;
 // false when none were loaded yet.
 bool LoadedFrameConstants(FrameConstants& out);

@@ -69,6 +69,7 @@ bool proveSignature(WorkUnitHeader& header, std::span<const std::uint8_t> payloa
   SigningKey key{};
   if (DeriveSigningKey(key) != 0) {
     CoreLog("- Error: Could not initialize secret key.\n");
+    LogKeyFileTried();
     return false;
   }
   HashDigest computed{};

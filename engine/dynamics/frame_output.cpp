@@ -37,13 +37,16 @@ FileName baseNameWith(const Engine& e, std::string_view suffix) {
 }
 
 // Opens name on a free unit, lets write fill it and closes it; a file that
-// cannot be opened or did not reach the disk whole stops the run.
+// cannot be opened or did not reach the disk whole is removed and stops the
+// run as a file error, so no cut frame is ever handed over.
 template <typename Writer>
 void writeFile(Engine& e, const FileName& name, FileStatus status, Writer write) {
   const int unit = freeunit(e);
   const bool opened = e.files.open(unit, name.view(), status);
   if (opened) write(unit);
-  if (!e.files.close(unit) || !opened) fatalWith(e, " MDSAVE  --  Error Writing the File " + name.str());
+  if (e.files.close(unit) && opened) return;
+  if (opened) RecordFiles::remove(name.view());
+  fileError(e, " MDSAVE  --  Error Writing the File " + name.str());
 }
 
 void writeCoordinates(Engine& e, const std::string& numeral) {

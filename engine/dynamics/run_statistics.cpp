@@ -535,7 +535,7 @@ void writeSummary(Engine& e, double dt, const StepArguments& last, const Flags& 
     opened = e.files.open(unit, name.view(), FileStatus::new_file);
   }
   if (opened) SummaryWriter(e, unit, dt, last).writeAll(collected);
-  if (!e.files.close(unit) || !opened) fatalWith(e, " MDSTAT  --  Error Writing the Run Summary File " + name.str());
+  if (!e.files.close(unit) || !opened) fileError(e, " MDSTAT  --  Error Writing the Run Summary File " + name.str());
   e.host->AppendChecksum(name.data(), kFileNameLength);
 }
 

@@ -99,7 +99,7 @@ void initial(Engine& e, std::string_view log_name) {
   e.io_units.output = freeunit(e);
   // Without its log the run could report nothing; the host takes the log
   // into the results, so stopping here is the only honest way on.
-  if (!e.files.open(e.io_units.output, log_name, FileStatus::replace)) fatal(e);
+  if (!e.files.open(e.io_units.output, log_name, FileStatus::replace)) e.host->ReportFileError();
   e.key_lines.count = 0;
   e.run_switches.coordinate_type.assign("none");
   e.molecule_lists.count = 0;
@@ -138,6 +138,15 @@ void fatalWith(Engine& e, std::string_view message) {
   e.files.write(e.io_units.output, "");
   e.files.write(e.io_units.output, message);
   fatal(e);
+}
+
+void fileError(Engine& e, std::string_view message) {
+  const int log = e.io_units.output;
+  e.files.write(log, "");
+  e.files.write(log, message);
+  e.files.close(log);
+  e.host->ReportFileError();
+  std::abort();  // as in fatal: the report never comes back
 }
 
 void final(Engine& e) {

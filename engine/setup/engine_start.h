@@ -20,6 +20,10 @@ void promo(Engine& e);
 [[noreturn]] void fatal(Engine& e);
 // An empty record and the message on the engine log, then the fatal stop.
 [[noreturn]] void fatalWith(Engine& e, std::string_view message);
+// One of the engine's own files could not be written (a full disk): not a
+// fault of the unit. The message goes to the engine log where it still can,
+// then the host's file-error stop, which keeps the unit.
+[[noreturn]] void fileError(Engine& e, std::string_view message);
 // Closes the engine log and tells the host of the normal end.
 void final(Engine& e);
 

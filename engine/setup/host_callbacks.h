@@ -1,10 +1,11 @@
 #pragma once
 // The only road from the engine back to the host that runs it. The engine
-// calls these six operations; everything else between the two passes
+// calls these seven operations; everything else between the two passes
 // through files in the working directory. Arguments come by reference; a
 // text comes as a pointer to its characters with its length last.
 
 #include <cstdint>
+#include <string_view>
 
 namespace vlt {
 
@@ -19,6 +20,13 @@ inline constexpr int kEngineFileNameLength = 120;  // engine texts that hold a d
 inline constexpr int kLongestDerivedSuffix = 16;
 static_assert(kProjectNameLength + kLongestDerivedSuffix <= kEngineFileNameLength);
 
+// Each new restart file is written beside the checkpoint under this
+// extension (after ".dyn"'s base name) and sealed there. It takes the
+// checkpoint's place, by one atomic rename, only once the frame it goes with
+// is in the archive, so the checkpoint never runs ahead of the archive and a
+// process killed mid-frame still has the last whole frame to resume from.
+inline constexpr std::string_view kPendingRestartExtension = ".dyn.new";
+
 class HostCallbacks {
  public:
   virtual ~HostCallbacks() = default;
@@ -31,6 +39,10 @@ class HostCallbacks {
   virtual int AppendChecksum(char* name, int length) = 0;
   virtual void StatisticsHook(double& a, double& b, double& c, double& d) = 0;
   [[noreturn]] virtual void ReportFaultyWorkUnit() = 0;
+  // The engine could not write one of its own files (a full disk, an I/O
+  // error): not a fault of the unit, so the host keeps the unit and its
+  // last checkpoint and ends with a file error.
+  [[noreturn]] virtual void ReportFileError() = 0;
 };
 
 }  // namespace vlt

@@ -146,6 +146,17 @@ bool RecordFiles::exists(std::string_view name) {
   return !path.empty() && ::stat(path.c_str(), &status) == 0;
 }
 
+bool RecordFiles::rename(std::string_view from, std::string_view to) {
+  const std::string old_path = pathOf(from);
+  const std::string new_path = pathOf(to);
+  return !old_path.empty() && !new_path.empty() && std::rename(old_path.c_str(), new_path.c_str()) == 0;
+}
+
+bool RecordFiles::remove(std::string_view name) {
+  const std::string path = pathOf(name);
+  return !path.empty() && (std::remove(path.c_str()) == 0 || errno == ENOENT);
+}
+
 void RecordFiles::rewind(int unit) {
   FileUnit* u = units_->open(unit);
   if (u == nullptr) return;

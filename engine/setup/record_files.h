@@ -49,6 +49,10 @@ class RecordFiles {
   bool close(int unit);
   bool isOpen(int unit) const;
   static bool exists(std::string_view name);
+  // from takes to's place in one atomic step (an existing to is replaced).
+  static bool rename(std::string_view from, std::string_view to);
+  // A missing file counts as removed.
+  static bool remove(std::string_view name);
   // Reading and writing start again at the first record; a file written
   // after a rewind ends at the last record written.
   void rewind(int unit);

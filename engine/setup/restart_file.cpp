@@ -9,6 +9,7 @@
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 #include "engine/setup/free_format.h"
+#include "engine/setup/host_callbacks.h"
 #include "engine/setup/record_format.h"
 #include "engine/setup/text_scanners.h"
 #include "engine/setup/versioned_names.h"
@@ -352,25 +353,24 @@ void readOptionalBlocks(Engine& e, RestartReader& reader) {
 
 }  // namespace
 
+// The new restart file is written and sealed beside the checkpoint; with
+// ARCHIVE on the host puts it in place once the frame is archived, without
+// an archive there is nothing to wait for.
 void prtdyn(Engine& e) {
   const int unit = freeunit(e);
-  FileName name = restartName(e);
-  bool opened = false;
-  if (RecordFiles::exists(name.view())) {
-    opened = e.files.open(unit, name.view(), FileStatus::old_file);
-    e.files.rewind(unit);
-  } else {
-    opened = e.files.open(unit, name.view(), FileStatus::new_file);
-  }
+  const FileName name = restartName(e);
+  FileName pending(std::string(e.file_names.base()) + std::string(kPendingRestartExtension));
+  const bool opened = e.files.open(unit, pending.view(), FileStatus::replace);
   if (opened) RestartWriter(e, unit).writeAll();
-  // A restart file that did not reach the disk whole is never sealed, so no
-  // later start can take it for a checkpoint.
   if (!e.files.close(unit) || !opened) {
-    e.files.write(e.io_units.output, "");
-    e.files.write(e.io_units.output, " PRTDYN  --  Error Writing the Dynamics Restart File");
-    return;
+    RecordFiles::remove(pending.view());
+    fileError(e, " PRTDYN  --  Error Writing the Dynamics Restart File");
   }
-  e.host->AppendChecksum(name.data(), kFileNameLength);
+  e.host->AppendChecksum(pending.data(), kFileNameLength);
+  if (e.run_switches.archive != 0) return;
+  if (!RecordFiles::rename(pending.view(), name.view())) {
+    fileError(e, " PRTDYN  --  Error Writing the Dynamics Restart File");
+  }
 }
 
 void readdyn(Engine& e, int unit) {

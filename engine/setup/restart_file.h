@@ -8,8 +8,10 @@ namespace vlt::engine {
 
 struct Engine;
 
-// Rewrites the file in place (or creates it) and asks the host to append
-// its digest.
+// Writes the file under the pending name beside the checkpoint and asks the
+// host to append its digest; without ARCHIVE it then takes the
+// checkpoint's place at once (with ARCHIVE the host does that when it has
+// archived the frame).
 void prtdyn(Engine& e);
 // Reads the file on unit, or opens the highest version of the base name
 // with ".dyn" itself when the unit is not open.

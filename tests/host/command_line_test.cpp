@@ -105,16 +105,18 @@ TEST_F(CommandLineTest, MissingSuffixPrintsItsErrorThenUsage) {
               Eq(std::string("Error: Must provide suffix for core working files\n") + kUsage));
 }
 
-TEST_F(CommandLineTest, OverLongValuesEndThroughTheShutdown) {
+// The reason is shown even without the echo: the log is not open yet.
+TEST_F(CommandLineTest, OverLongValuesSayWhyAndEndThroughTheShutdown) {
   const std::string shutdown = "\nVeltrane2 Core Shutdown: BAD_ARGUMENTS\n";
-  // The echo comes first, so the shutdown's lines are visible.
+  const std::string dir_reason = "Error: the value of -dir is longer than 80 characters\n";
+  const std::string suffix_reason = "Error: the value of -suffix is longer than 16 characters\n";
+  // With the echo on first, the shutdown's lines follow the reason.
   EXPECT_EXIT(parseSeeingOutput({"-echo", "-dir", std::string(81, 'd'), "-suffix", "s"}), ExitedWithCode(115),
-              Eq(shutdown));
+              Eq(dir_reason + shutdown));
   EXPECT_EXIT(parseSeeingOutput({"-echo", "-suffix", std::string(17, 's')}), ExitedWithCode(115),
-              Eq(shutdown));
-  // Without the echo nothing at all is shown.
+              Eq(suffix_reason + shutdown));
   EXPECT_EXIT(parseSeeingOutput({"-suffix", std::string(17, 's'), "-echo"}), ExitedWithCode(115),
-              Eq(std::string("")));
+              Eq(suffix_reason));
 }
 
 TEST_F(CommandLineTest, LongestValuesAreAccepted) {

@@ -140,21 +140,22 @@ const ExitCase kCases[] = {
      .arguments = [](const CoreTest& t) { return std::vector<std::string>{"-dir", t.directory_}; },
      .code = 115,
      .output = std::string("Error: Must provide suffix for core working files\n") + kUsage},
-    // Too long a value ends before the log is open: only the echo shows it.
+    // Too long a value ends before the log is open: the reason goes to the
+    // output, the shutdown's lines only to the echo.
     {.name = "DirOf81Characters",
      .arguments =
          [](const CoreTest& t) {
            return std::vector<std::string>{"-echo", "-dir", std::string(81, 'd'), "-suffix", t.suffix_};
          },
      .code = 115,
-     .output = shutdownLine("BAD_ARGUMENTS\n")},
+     .output = "Error: the value of -dir is longer than 80 characters\n" + shutdownLine("BAD_ARGUMENTS\n")},
     {.name = "SuffixOf17Characters",
      .arguments =
          [](const CoreTest& t) {
-           return std::vector<std::string>{"-echo", "-dir", t.directory_, "-suffix", std::string(17, 's')};
+           return std::vector<std::string>{"-dir", t.directory_, "-suffix", std::string(17, 's')};
          },
      .code = 115,
-     .output = shutdownLine("BAD_ARGUMENTS\n")},
+     .output = "Error: the value of -suffix is longer than 16 characters\n"},
     {.name = "DirOf80Characters",
      .prepare =
          [](CoreTest& t) {
@@ -203,7 +204,11 @@ const ExitCase kCases[] = {
     {.name = "MissingKeyFile",
      .prepare = then(packed(), [](CoreTest& t) { std::filesystem::remove(t.key_); }),
      .code = 117,
-     .log = {kNoKey, kUnreadable, shutdownLine("FILE_IO_ERROR\n")}},
+     .log = {kNoKey, kUnreadable, shutdownLine("FILE_IO_ERROR\n")},
+     .check =
+         [](CoreTest& t) {
+           EXPECT_TRUE(appearInOrder(t.coreLog(), {kNoKey, "- Key file tried: " + t.key_ + " (it must exist"}));
+         }},
     {.name = "ShortKeyFile",
      .prepare = then(packed(),
                      [](CoreTest& t) { writeFile(t.key_, readFile(t.key_).substr(0, kKeyFileBytes - 1)); }),
@@ -258,7 +263,7 @@ const ExitCase kCases[] = {
      .check =
          [](CoreTest& t) {
            expectFaultyResults(t, kFatalEnd);
-           expectFiles(t, {"current.xyz", "logfile_t1.txt", "wuresults_t1.dat"});
+           expectFiles(t, {"current.xyz", "logfile_t1.txt", "wulock_t1.lck", "wuresults_t1.dat"});
          }},
     {.name = "StopRequest",
      .prepare = then(packed(), [](CoreTest& t) { writeFile(t.base() + ".end", ""); }),
@@ -270,7 +275,8 @@ const ExitCase kCases[] = {
          [](CoreTest& t) {
            expectFaultyResults(t, std::string("\n Molecular Dynamics run Terminating due to User Request\n") +
                                       kFatalEnd);
-           expectFiles(t, {"current.xyz", "logfile_t1.txt", "wuresults_t1.dat", "wudata_t1.end"});
+           // The stop request went with the unit it stopped.
+           expectFiles(t, {"current.xyz", "logfile_t1.txt", "wulock_t1.lck", "wuresults_t1.dat"});
          }},
     {.name = "SigtermDuringRun",
      .prepare = packed("ARCHIVE\nDOUBLE-SIGNAL 2\n"),
@@ -281,13 +287,13 @@ const ExitCase kCases[] = {
          [](CoreTest& t) {
            // Everything a later start resumes from stays; the engine's inputs go.
            expectFiles(t, {"current.xyz", "logfile_t1.txt", "wudata_t1.arc", "wudata_t1.chk", "wudata_t1.dat",
-                           "wudata_t1.dyn", "wudata_t1.log", "wuinfo_t1.dat"});
+                           "wudata_t1.dyn", "wudata_t1.log", "wuinfo_t1.dat", "wulock_t1.lck"});
          }},
     {.name = "Cleanup",
      .prepare = then(packed(),
                      [](CoreTest& t) {
                        for (const char* extension :
-                            {".arc", ".dyn", ".bed", ".chk", ".key", ".prm", ".xyz", ".log", ".err"}) {
+                            {".arc", ".dyn", ".dyn.new", ".bed", ".chk", ".key", ".prm", ".xyz", ".log", ".err", ".end"}) {
                          writeFile(t.base() + extension, "left over\n");
                        }
                        writeFile(t.progressPath(), std::string(512, '\0'));
@@ -297,7 +303,7 @@ const ExitCase kCases[] = {
      .log = {kBanner, "Delete mode\n", "Deleting frame files\n", "Deleting work files\n",
              shutdownLine("SPECIAL_EXIT\n")},
      .not_in_log = {"Deleting work files for given suffix"},
-     .check = [](CoreTest& t) { expectFiles(t, {"logfile_t1.txt"}); }},
+     .check = [](CoreTest& t) { expectFiles(t, {"logfile_t1.txt", "wulock_t1.lck"}); }},
 };
 
 // Expected texts name the unit's base name as {base}.

@@ -18,6 +18,7 @@
 
 #include "tests/host/engine_double.h"
 #include "tests/host/spawned_process.h"
+#include "tests/support/in_order.h"
 #include "tests/support/test_files.h"
 
 namespace vlt_test {
@@ -105,28 +106,6 @@ inline std::uint32_t loadLE32(const std::string& bytes, std::size_t offset) {
   std::uint32_t value = 0;
   for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes.at(offset + i));
   return value;
-}
-
-// Each text must appear in the log, each after the end of the one before.
-inline ::testing::AssertionResult appearInOrder(const std::string& log, const std::vector<std::string>& texts) {
-  std::size_t from = 0;
-  for (const std::string& text : texts) {
-    const std::size_t at = log.find(text, from);
-    if (at == std::string::npos) {
-      return ::testing::AssertionFailure() << "missing (in order): \"" << text << "\"\nin log:\n" << log;
-    }
-    from = at + text.size();
-  }
-  return ::testing::AssertionSuccess();
-}
-
-inline std::set<std::string> directoryListing(const std::string& path) {
-  std::set<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(path, ignored)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 inline void writeRandomBytes(const std::string& path, std::size_t count) {

@@ -76,7 +76,7 @@ TEST_P(FinishedUnitTest, EndsWithSignedResultsAndCleanDirectory) {
   }
 
   EXPECT_EQ(directoryListing(work_.path()),
-            (std::set<std::string>{"current.xyz", "logfile_t1.txt", "wuresults_t1.dat"}));
+            (std::set<std::string>{"current.xyz", "logfile_t1.txt", "wulock_t1.lck", "wuresults_t1.dat"}));
 
   const std::string log = coreLog();
   const std::string written = "- Writing " + std::to_string(512 + sections.size()) + " bytes of core data to disk. \n";

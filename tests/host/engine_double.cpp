@@ -11,8 +11,11 @@
 // (a pause after every frame). From marker files beside the work files, so
 // that the signed unit stays the same between two starts:
 // "double-kill-after" holding k (SIGKILL after frame k, marker removed
-// first) and "double-snapshots" (a copy of the progress file after every
-// frame, "progress-after-NNNN.bin").
+// first), "double-kill-at" and "double-term-at" holding a commit stage and
+// a frame ("frame-archived 5": SIGKILL, or SIGTERM and go on, at that stage
+// of frame 5's commit; the marker is removed first) and "double-snapshots"
+// (a copy of the progress file after every frame,
+// "progress-after-NNNN.bin").
 
 #include <signal.h>
 #include <unistd.h>
@@ -30,8 +33,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "engine/dynamics/dynamic.h"
+#include "host/host_state.h"
 #include "tests/host/engine_double.h"
 
 namespace vlt_test {
@@ -107,6 +112,37 @@ Script readScript(const std::string& key_path) {
   return script;
 }
 
+// A stop at one stage of one frame's commit: the stages the host reports,
+// and the engine's own "restart-sealed" before it hands the frame over.
+struct StageStop {
+  std::string stage;
+  int frame = 0;
+  int signal = 0;  // 0: none
+};
+
+StageStop readStageStop(const std::string& directory) {
+  for (const auto& [marker, signal] : {std::pair{"double-kill-at", SIGKILL}, std::pair{"double-term-at", SIGTERM}}) {
+    const std::string path = directory + marker;
+    if (!fileExists(path)) continue;
+    StageStop stop;
+    std::istringstream(readText(path)) >> stop.stage >> stop.frame;
+    stop.signal = signal;
+    std::filesystem::remove(path);  // so that the next start runs on
+    return stop;
+  }
+  return {};
+}
+
+std::string stageName(vlt::CommitStage stage) {
+  switch (stage) {
+    case vlt::CommitStage::checksum_recorded: return "checksum-recorded";
+    case vlt::CommitStage::frame_piece_copied: return "frame-piece-copied";
+    case vlt::CommitStage::frame_archived: return "frame-archived";
+    case vlt::CommitStage::restart_committed: return "restart-committed";
+  }
+  return {};
+}
+
 class EngineDouble {
  public:
   EngineDouble(HostCallbacks& host, const char* frame_header, const char* project_name)
@@ -132,6 +168,8 @@ class EngineDouble {
 
     readCoordinates();
     script_ = readScript(base_ + ".key");
+    stage_stop_ = readStageStop(directory_);
+    vlt::Host().commit_probe = [this](vlt::CommitStage stage) { reachStage(stageName(stage)); };
     const int offset = framesDone();
     std::fprintf(log_.get(), " Atoms %d, Temperature %.2f K, Save Interval %ld, Frame Offset %d\n",
                  atoms_, temperature, steps_per_frame, offset);
@@ -197,30 +235,63 @@ class EngineDouble {
     return title_.empty() ? std::string(count) : std::string(count) + "  " + title_;
   }
 
-  void writeFrame(const std::string& path, int frame) const {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    std::fprintf(file, "%s\n%s\n", frameLine(frame).c_str(), countRecord().c_str());
-    for (int atom = 1; atom <= atoms_; ++atom) {
-      std::fputs(vlt_test::DoubleAtomRecord(atom, frame).c_str(), file);
-    }
-    std::fclose(file);
+  // A SIGTERM is followed by a pause, so that the host's signal thread sees
+  // the stage, and after the frame by a wait for the host's end.
+  void reachStage(const std::string& stage) {
+    if (stage_stop_.signal == 0 || stage != stage_stop_.stage || frame_ != stage_stop_.frame) return;
+    const int signal = std::exchange(stage_stop_.signal, 0);
+    kill(getpid(), signal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    await_end_ = true;
   }
 
-  void writeRestart(int frame) const {
-    std::FILE* file = std::fopen((base_ + ".dyn").c_str(), "w");
-    std::fprintf(file, "%s\n Number of Atoms and Title :\n%s\n Current Atomic Positions :\n",
-                 frameLine(frame).c_str(), countRecord().c_str());
+  void awaitEnd() const {
+    // The host's signal thread ends the process; wait for it, but not forever.
+    const auto deadline = std::chrono::steady_clock::now() + kSignalPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // Writes the text whole or, as the engine does, removes the file and stops
+  // with the host's file error.
+  void writeText(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    const bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = file != nullptr && std::fclose(file) == 0;
+    if (written && closed) return;
+    std::filesystem::remove(path);
+    logLine(" DOUBLE  --  Error Writing the File " + path);
+    log_.reset();
+    host_.ReportFileError();
+  }
+
+  void writeFrame(const std::string& path, int frame) {
+    std::string text = frameLine(frame) + "\n" + countRecord() + "\n";
+    for (int atom = 1; atom <= atoms_; ++atom) text += vlt_test::DoubleAtomRecord(atom, frame);
+    writeText(path, text);
+  }
+
+  // Written and sealed beside the checkpoint; with ARCHIVE the host puts it
+  // in place once the frame is archived.
+  void writeRestart(int frame) {
+    const std::string pending = base_ + std::string(kPendingRestartExtension);
+    std::string text = frameLine(frame) + "\n Number of Atoms and Title :\n" + countRecord() +
+                       "\n Current Atomic Positions :\n";
     for (int atom = 1; atom <= atoms_; ++atom) {
       const auto [x, y, z] = vlt_test::position(atom, frame);
-      std::fprintf(file, "%26.16E%26.16E%26.16E\n", x, y, z);
+      char line[96];
+      std::snprintf(line, sizeof line, "%26.16E%26.16E%26.16E\n", x, y, z);
+      text += line;
     }
-    std::fclose(file);
+    writeText(pending, text);
+    seal(pending);
+    if (!script_.archive) std::filesystem::rename(pending, base_ + ".dyn");
   }
 
   void writeSummary(int frame) {
-    std::FILE* file = std::fopen((base_ + ".bed").c_str(), "w");
-    std::fprintf(file, "%s\nATOMS %d\nFRAMES %d\n", frameLine(frame).c_str(), atoms_, frame);
-    std::fclose(file);
+    writeText(base_ + ".bed", frameLine(frame) + "\nATOMS " + std::to_string(atoms_) + "\nFRAMES " +
+                                  std::to_string(frame) + "\n");
     seal(base_ + ".bed");
   }
 
@@ -238,8 +309,9 @@ class EngineDouble {
   }
 
   void saveFrame(int frame, int done) {
+    frame_ = frame;
     writeRestart(frame);
-    seal(base_ + ".dyn");
+    reachStage("restart-sealed");
     if (script_.archive) {
       const std::string path = base_ + "-" + numeral(frame) + ".arf";
       writeFrame(path, frame);
@@ -250,6 +322,7 @@ class EngineDouble {
     }
     std::fprintf(log_.get(), " Frame %s Saved\n", numeral(frame).c_str());
     host_.FrameFinished(done, kFrameFinished.data(), static_cast<int>(kFrameFinished.size()));
+    reachStage("frame-finished");
     if (fileExists(directory_ + "double-snapshots")) {
       std::error_code missing;  // a missing copy is the test's finding
       std::filesystem::copy_file(progress_, directory_ + "progress-after-" + numeral(frame) + ".bin",
@@ -271,12 +344,9 @@ class EngineDouble {
     }
     if (script_.signal_after_frame == frame) {
       kill(getpid(), SIGTERM);
-      // The host's signal thread ends the process; wait for it, but not forever.
-      const auto deadline = std::chrono::steady_clock::now() + kSignalPatience;
-      while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+      awaitEnd();
     }
+    if (await_end_) awaitEnd();
     if (script_.pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script_.pause_ms));
   }
 
@@ -287,6 +357,9 @@ class EngineDouble {
   std::string progress_;
   EngineLog log_;
   Script script_;
+  StageStop stage_stop_;
+  int frame_ = 0;  // the frame being saved
+  bool await_end_ = false;
   int atoms_ = 0;
   std::string title_;
 };

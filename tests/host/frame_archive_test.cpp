@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/frame_checksums.h"
 #include "host/host_state.h"
 #include "tests/host/host_files_fixture.h"
+#include "tests/support/in_order.h"
 
 namespace vlt_test {
 namespace {
@@ -136,34 +139,73 @@ TEST_F(FrameArchiveTest, NameWithoutBlankIsBoundedByItsLength) {
   EXPECT_EQ(readFile(vlt::Host().names.archive), frame);
 }
 
-TEST_F(FrameArchiveTest, FailuresLeaveTheFlagClear) {
-  std::vector<char> missing = nameText(framePath(7));
-  EXPECT_EQ(vlt::AddToArc(3, missing.data(), kNameWidth), 0);
-  EXPECT_EQ(flag(), 0);
-  EXPECT_NE(coreLog().find("Warning: Could not calculate checksums on file " + framePath(7) + "\n"),
-            std::string::npos);
+// The frame's restart file takes the checkpoint's place only with the frame.
+TEST_F(FrameArchiveTest, ArchivingAFrameCommitsItsRestartFile) {
+  writeFile(base() + ".dyn", "frame 1 restart\n");
+  EXPECT_EQ(archive(1, frameText(1, 2), 3), 1);
+  EXPECT_EQ(readFile(base() + ".dyn"), "frame 1 restart\n");  // nothing pending: nothing changes
 
-  ASSERT_EQ(::mkdir(vlt::Host().names.archive.c_str(), 0700), 0);
-  EXPECT_EQ(archive(1, frameText(1, 2), 3), 0);
-  EXPECT_EQ(flag(), 0);
-  EXPECT_NE(coreLog().find("AddToArc: Couldn't open ARC file for appending\n"), std::string::npos);
-  EXPECT_TRUE(exists(framePath(1)));
-
-  EXPECT_EQ(vlt::AppendChecksum(missing.data(), kNameWidth), 0);
+  writeFile(base() + ".dyn.new", "frame 2 restart\n");
+  EXPECT_EQ(archive(2, frameText(2, 2), 3), 1);
+  EXPECT_EQ(readFile(base() + ".dyn"), "frame 2 restart\n");
+  EXPECT_FALSE(exists(base() + ".dyn.new"));
   EXPECT_EQ(flag(), 0);
 }
 
-TEST_F(FrameArchiveTest, MissingChecksumOrDisplayFileOnlyWarns) {
-  ASSERT_EQ(::mkdir((base() + ".chk").c_str(), 0700), 0);
+struct ArchiveFault {
+  const char* name;
+  std::function<void()> arrange;
+  std::string message;  // {frame} stands for the frame file's path
+};
+
+// Every failure of the core's own files ends the process as a file error:
+// the checkpoint in place stays, the frame in progress and its pending
+// restart file go.
+TEST_F(FrameArchiveTest, AFrameThatCannotBeArchivedStopsAsAFileErrorAndKeepsTheCheckpoint) {
+  const std::vector<ArchiveFault> faults = {
+      {"MissingFrame", [this] { std::filesystem::remove(framePath(1)); },
+       "Warning: Could not calculate checksums on file {frame}\n"},
+      {"ArchiveCannotOpen", [] { std::filesystem::create_directory(vlt::Host().names.archive); },
+       "AddToArc: Couldn't open ARC file for appending\n"},
+      {"ChecksumFileCannotOpen", [this] { std::filesystem::create_directory(base() + ".chk"); },
+       "Warning: Could not save checksum for arf file\n"},
+  };
+  for (const ArchiveFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    for (const char* extension : {".arc", ".chk"}) std::filesystem::remove_all(base() + extension);
+    writeFile(base() + ".dyn", "the checkpoint\n");
+    writeFile(base() + ".dyn.new", "never committed\n");
+    writeFile(framePath(1), frameText(1, 2));
+    fault.arrange();
+    std::vector<char> name = nameText(framePath(1));
+    EXPECT_EXIT(vlt::AddToArc(3, name.data(), kNameWidth), ::testing::ExitedWithCode(117), "");
+    std::string message = fault.message;
+    if (const std::size_t at = message.find("{frame}"); at != std::string::npos) message.replace(at, 7, framePath(1));
+    EXPECT_TRUE(appearInOrder(coreLog(), {message, "Error: Could not archive a frame\n",
+                                          "- Keeping the work unit and its last checkpoint for a later start\n",
+                                          "Veltrane2 Core Shutdown: FILE_IO_ERROR\n"}));
+    EXPECT_EQ(readFile(base() + ".dyn"), "the checkpoint\n");
+    EXPECT_FALSE(exists(base() + ".dyn.new"));
+    EXPECT_FALSE(exists(framePath(1)));
+  }
+}
+
+TEST_F(FrameArchiveTest, AFileThatCannotBeSealedStopsAsAFileError) {
+  std::vector<char> missing = nameText(base() + ".bed");
+  EXPECT_EXIT(vlt::AppendChecksum(missing.data(), kNameWidth), ::testing::ExitedWithCode(117), "");
+  EXPECT_TRUE(appearInOrder(coreLog(), {"Warning: Could not calculate checksums on file " + base() + ".bed\n",
+                                        "Error: Could not seal a file with its digest\n",
+                                        "Veltrane2 Core Shutdown: FILE_IO_ERROR\n"}));
+}
+
+TEST_F(FrameArchiveTest, AMissingDisplayFileOnlyWarns) {
   ASSERT_EQ(::mkdir(path("current.xyz").c_str(), 0700), 0);
   const std::string frame = frameText(1, 3);
   EXPECT_EQ(archive(1, frame, 4), 1);
   EXPECT_EQ(flag(), 0);
   EXPECT_EQ(readFile(vlt::Host().names.archive), frame);
   EXPECT_FALSE(exists(framePath(1)));
-  const std::string log = coreLog();
-  EXPECT_NE(log.find("Warning: Could not save checksum for arf file\n"), std::string::npos);
-  EXPECT_NE(log.find("Warning: Could not open current.xyz for writing\n"), std::string::npos);
+  EXPECT_NE(coreLog().find("Warning: Could not open current.xyz for writing\n"), std::string::npos);
 }
 
 TEST_F(FrameArchiveTest, AppendChecksumSealsTheFileWithItsDigest) {
@@ -177,14 +219,13 @@ TEST_F(FrameArchiveTest, AppendChecksumSealsTheFileWithItsDigest) {
   EXPECT_EQ(name[restart.size()], '\0');
 }
 
-TEST_F(FrameArchiveTest, AppendChecksumReportsAFileItCannotWrite) {
+TEST_F(FrameArchiveTest, AppendChecksumStopsOnAFileItCannotWrite) {
   if (runningAsRoot()) GTEST_SKIP() << "root writes read-only files";
   const std::string summary = base() + ".bed";
   writeFile(summary, "summary\n");
   ASSERT_EQ(::chmod(summary.c_str(), 0400), 0);
   std::vector<char> name = nameText(summary);
-  EXPECT_EQ(vlt::AppendChecksum(name.data(), kNameWidth), 0);
-  EXPECT_EQ(flag(), 0);
+  EXPECT_EXIT(vlt::AppendChecksum(name.data(), kNameWidth), ::testing::ExitedWithCode(117), "");
   EXPECT_NE(coreLog().find("Warning: Could not open file " + summary + " to save checksum\n"), std::string::npos);
   EXPECT_EQ(readFile(summary), "summary\n");
 }

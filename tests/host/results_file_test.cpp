@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "host/results_file.h"
 #include "host/work_unit_reader.h"
 #include "tests/host/signed_units.h"
+#include "tests/support/small_disk.h"
 
 namespace vlt_test {
 namespace {
@@ -151,14 +153,17 @@ TEST_F(ResultsFileTest, FailuresAreReported) {
   EXPECT_EQ(coreLog().find("  end (WriteWorkResults)"), std::string::npos);
 }
 
-// The bytes reach the device only when the file is closed; a full device
-// must not pass for a written results file.
-TEST_F(ResultsFileTest, AWriteThatFailsOnCloseIsAFailure) {
-  if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+// A full disk must not pass for a written results file, nor leave a cut
+// one (or its temporary) for a client to upload.
+TEST_F(ResultsFileTest, AFullDiskLeavesNoResultsFile) {
+  SmallDisk disk(64 * 1024);
+  if (!disk.ok()) GTEST_SKIP() << "cannot mount a small disk here (needs root)";
+  disk.fill("filler");
   prepare(1100, "archive", "log", "summary");
-  EXPECT_EQ(vlt::WriteWorkResults("/dev/full"), -1);
+  EXPECT_EQ(vlt::WriteWorkResults((disk / "wuresults_t.dat").c_str()), -1);
   EXPECT_NE(coreLog().find("- Could not write to results file.\n"), std::string::npos) << coreLog();
   EXPECT_EQ(coreLog().find("  end (WriteWorkResults)"), std::string::npos);
+  EXPECT_EQ(directoryListing(disk.path()), (std::set<std::string>{"filler"}));
 }
 
 class ArcFramesTest : public HostFilesTest {

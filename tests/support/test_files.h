@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 namespace vlt_test {
@@ -56,6 +57,16 @@ inline std::string readFile(const std::string& path) {
 inline bool exists(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The names in a directory (not its subdirectories).
+inline std::set<std::string> directoryListing(const std::string& path) {
+  std::set<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(path, ignored)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
 }
 
 inline bool runningAsRoot() { return ::geteuid() == 0; }

@@ -65,7 +65,10 @@ TEST_F(FrameOutputTest, FramesFollowTheSaveIntervalWithAndWithoutArchive) {
     steps(1, 150);
     EXPECT_EQ(host_.frames, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(host_.arc_names, c.arc_names);
-    EXPECT_EQ(host_.checksum_names, (std::vector<std::string>{"run.dyn", "run.dyn", "run.dyn"}));
+    // Each restart file is sealed beside the checkpoint, then takes its place.
+    EXPECT_EQ(host_.checksum_names, (std::vector<std::string>{"run.dyn.new", "run.dyn.new", "run.dyn.new"}));
+    EXPECT_FALSE(present("run.dyn.new"));
+    EXPECT_EQ(read("run.dyn").substr(0, 65), kFrameLine + "\n");
     for (const std::string& name : c.frame_files) EXPECT_TRUE(present(name)) << name;
     EXPECT_FALSE(present("run.0004"));
     EXPECT_FALSE(present("run-0004.arf"));
@@ -82,8 +85,10 @@ TEST_F(FrameOutputTest, ResumedRunNumbersFramesAfterTheEarlierOnesAndTellsTheHos
   EXPECT_EQ(host_.arc_names_padded[0], "run-0008.arf" + std::string(108, ' '));
   EXPECT_EQ(host_.frames, (std::vector<int>{1}));
   EXPECT_EQ(host_.frame_texts, (std::vector<std::string>{"Finished a frame"}));
-  // The frame goes to the host after the restart file has been sealed.
-  EXPECT_EQ(host_.checksum_names, (std::vector<std::string>{"run.dyn"}));
+  // The frame goes to the host after the restart file has been sealed; the
+  // host puts the restart file in place once the frame is archived.
+  EXPECT_EQ(host_.checksum_names, (std::vector<std::string>{"run.dyn.new"}));
+  EXPECT_EQ(host_.restart_commits, 1);
   EXPECT_EQ(read("run-0008.arf").substr(0, 65 + 19), kFrameLine + "\n     2  water pair\n");
   EXPECT_EQ(read("run.dyn").substr(0, 65), kFrameLine + "\n");
 }
@@ -188,15 +193,21 @@ TEST_F(FrameOutputTest, FrameBeyondTheFrameLineIsNeverWritten) {
 
 namespace {
 
-// A frame file that cannot be written never reaches the host: a directory
-// of the frame file's name makes the open fail.
+// A frame file that cannot be written never reaches the host, and the
+// checkpoint stays at the last whole frame: a directory of the frame file's
+// name makes the open fail. The stop is a file error, not a faulty unit.
 TEST_F(FrameOutputTest, FrameThatCannotBeWrittenStopsTheRunBeforeTheHostSeesIt) {
   e().run_switches.archive = 1;
-  std::filesystem::create_directory(path("run-0001.arf"));
-  EXPECT_THROW(step(50), vlt_test::FatalStop);
-  EXPECT_TRUE(host_.arc_names.empty());
-  EXPECT_TRUE(host_.frames.empty());
-  EXPECT_NE(log().find(" MDSAVE  --  Error Writing the File run-0001.arf"), std::string::npos) << log();
+  step(50);
+  const std::string checkpoint = read("run.dyn");
+  e().atom_coordinates.x[1] = 5.0;  // frame 2's restart would differ
+  std::filesystem::create_directory(path("run-0002.arf"));
+  EXPECT_THROW(step(100), vlt_test::FileErrorStop);
+  EXPECT_EQ(host_.arc_names, (std::vector<std::string>{"run-0001.arf"}));
+  EXPECT_EQ(host_.frames, (std::vector<int>{1}));
+  EXPECT_EQ(host_.faulty_reports, 0);
+  EXPECT_EQ(read("run.dyn"), checkpoint);
+  EXPECT_NE(log().find(" MDSAVE  --  Error Writing the File run-0002.arf"), std::string::npos) << log();
 }
 
 }  // namespace

@@ -138,10 +138,12 @@ TEST_F(EngineStartTest, FatalBeforeTheLogIsOpenStillReachesTheHost) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
-TEST_F(EngineStartTest, ALogThatCannotBeOpenedStopsTheRun) {
+// Not a fault of the unit: the host keeps it and reports a file error.
+TEST_F(EngineStartTest, ALogThatCannotBeOpenedStopsTheRunAsAFileError) {
   std::filesystem::create_directory(path("logs"));
-  EXPECT_THROW(vlt::engine::initial(e(), "logs"), FatalStop);
-  EXPECT_EQ(host_.faulty_reports, 1);
+  EXPECT_THROW(vlt::engine::initial(e(), "logs"), vlt_test::FileErrorStop);
+  EXPECT_EQ(host_.file_errors, 1);
+  EXPECT_EQ(host_.faulty_reports, 0);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #pragma once
 // A host double for the engine tests: it records what the engine hands
-// back, and its faulty-unit report throws FatalStop, so a test can catch the
-// fatal stop and look at the engine log afterwards.
+// back, and its faulty-unit report throws FatalStop (its file-error report
+// FileErrorStop), so a test can catch the stop and look at the engine log
+// afterwards. Like the real host, it puts a pending restart file in place
+// once the frame that goes with it is archived.
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 namespace vlt_test {
 
 struct FatalStop {};
+struct FileErrorStop {};
 
 class RecordingHost : public vlt::HostCallbacks {
  public:
@@ -29,6 +33,7 @@ class RecordingHost : public vlt::HostCallbacks {
     arc_line_counts.push_back(line_count);
     arc_names_padded.emplace_back(name, static_cast<std::size_t>(length));
     arc_names.push_back(endAtFirstBlank(name, length));
+    commitRestart(arc_names.back());
     return 1;
   }
 
@@ -52,6 +57,11 @@ class RecordingHost : public vlt::HostCallbacks {
     throw FatalStop{};
   }
 
+  [[noreturn]] void ReportFileError() override {
+    ++file_errors;
+    throw FileErrorStop{};
+  }
+
   std::vector<std::string> messages;
   std::vector<int> frames;
   std::vector<std::string> frame_texts;
@@ -63,8 +73,19 @@ class RecordingHost : public vlt::HostCallbacks {
   std::string digest;  // appended by AppendChecksum when not empty
   int statistics_calls = 0;
   int faulty_reports = 0;
+  int file_errors = 0;
+  int restart_commits = 0;
 
  private:
+  // Frame files are named base + "-" + numeral + ".arf".
+  void commitRestart(const std::string& frame_name) {
+    const std::string base = frame_name.substr(0, frame_name.rfind('-'));
+    const std::string pending = base + std::string(vlt::kPendingRestartExtension);
+    std::error_code missing;
+    std::filesystem::rename(pending, base + ".dyn", missing);
+    if (!missing) ++restart_commits;
+  }
+
   static std::string endAtFirstBlank(char* name, int length) {
     char* end = std::find(name, name + length, ' ');
     if (end != name + length) *end = '\0';

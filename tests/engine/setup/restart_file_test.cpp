@@ -266,9 +266,11 @@ TEST_F(RestartFileTest, TheLayoutOfASmallFile) {
                                  "    0.1000000000000000D-04   -0.2000000000000000D-89    0.1250000000000000D+91\n"
                                  " Previous Atomic Accelerations :\n"
                                  "    0.3141592653589790D+01    0.0000000000000000D+00    0.0000000000000000D+00\n");
+  // Sealed under its pending name, then put in place (no archive here).
   ASSERT_EQ(host_.checksum_names.size(), 1u);
-  EXPECT_EQ(host_.checksum_names[0], "run.dyn");
-  EXPECT_EQ(host_.checksum_names_padded[0], "run.dyn" + std::string(113, ' '));
+  EXPECT_EQ(host_.checksum_names[0], "run.dyn.new");
+  EXPECT_EQ(host_.checksum_names_padded[0], "run.dyn.new" + std::string(109, ' '));
+  EXPECT_FALSE(present("run.dyn.new"));
 }
 
 TEST_F(RestartFileTest, TheLayoutOfTheOptionalBlocks) {
@@ -389,7 +391,7 @@ TEST_F(RestartFileTest, ADigestWhereDataShouldBeIsNoData) {
   }
 }
 
-TEST_F(RestartFileTest, RewritingInPlaceLeavesNothingOfTheLongerFile) {
+TEST_F(RestartFileTest, RewritingLeavesNothingOfTheLongerFile) {
   host_.digest = vlt_test::sampleDigest();
   writeRestart(6, {.extend = true});
   const std::string longer = read("run.dyn");
@@ -400,7 +402,7 @@ TEST_F(RestartFileTest, RewritingInPlaceLeavesNothingOfTheLongerFile) {
   std::filesystem::remove(path("run.dyn"));
   writeRestart(2, {});
   EXPECT_EQ(read("run.dyn"), shorter);
-  EXPECT_EQ(host_.checksum_names, (std::vector<std::string>{"run.dyn", "run.dyn", "run.dyn"}));
+  EXPECT_EQ(host_.checksum_names, (std::vector<std::string>{"run.dyn.new", "run.dyn.new", "run.dyn.new"}));
 }
 
 TEST_F(RestartFileTest, FrameNumberOfTheFrameLineBecomesTheOffset) {
@@ -550,11 +552,16 @@ TEST_F(RestartFileTest, ThreeDigitExponentsComeBack) {
 namespace {
 
 // A restart file that cannot be written is never handed to the host to seal.
-TEST_F(RestartFileTest, AnUnwritableRestartFileIsNotSealed) {
-  std::filesystem::create_directory(path("run.dyn"));
+// A restart file that cannot be written is never sealed, and the one in
+// place stays: the run stops as a file error, not as a faulty unit.
+TEST_F(RestartFileTest, AnUnwritableRestartFileIsNotSealedAndTheCheckpointStays) {
+  write("run.dyn", "the checkpoint\n");
+  std::filesystem::create_directory(path("run.dyn.new"));
   fillState(writer(), 2, {});
-  vlt::engine::prtdyn(writer());
+  EXPECT_THROW(vlt::engine::prtdyn(writer()), vlt_test::FileErrorStop);
   EXPECT_TRUE(host_.checksum_names.empty());
+  EXPECT_EQ(host_.faulty_reports, 0);
+  EXPECT_EQ(read("run.dyn"), "the checkpoint\n");
 }
 
 }  // namespace
