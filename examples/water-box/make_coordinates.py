@@ -3,7 +3,9 @@
 
 The waters sit on a 6 x 6 x 6 grid (3.104 A apart, about 1.0 g/cm3) in a
 few fixed orientations; waters whose oxygen lies within 3.0 A of an
-ethanol site are left out. Run it again to regenerate the file exactly.
+ethanol site are left out. Run again, it writes the same lattice exactly.
+The example ships this lattice after equilibrate.sh has run the core on
+it at the bath temperature; run that script after this one.
 """
 import math
 
