@@ -10,6 +10,7 @@
 #include "engine/dynamics/energy_gradient.h"
 #include "engine/dynamics/frame_output.h"
 #include "engine/dynamics/run_statistics.h"
+#include "engine/dynamics/step_checks.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 
@@ -99,10 +100,13 @@ Vector3 accelerationOf(const Engine& e, int i) {
           -kForceToAcceleration * g[2] / mass};
 }
 
-void finishStep(Engine& e, double dt, double total, double potential, double kinetic, double temperature,
+// A blown-up step is neither counted nor written: no broken frame reaches
+// the host.
+void finishStep(const Step& s, double total, double potential, double kinetic, double temperature,
                 double pressure_value) {
-  mdstat(e, dt, total, potential, kinetic, temperature, pressure_value);
-  mdsave(e, total, potential);
+  checkStep(s.e, s.name, potential, kinetic, total);
+  mdstat(s.e, s.dt, total, potential, kinetic, temperature, pressure_value);
+  mdsave(s.e, total, potential);
 }
 
 void verletStep(const Step& s) {
@@ -125,12 +129,16 @@ void verletStep(const Step& s) {
   }
   if (constrained(e)) rattle2(e, s.dt);
   const double kinetic = kineticEnergy(e);
-  const double temperature = temperatureOf(s, kinetic);
   const double total = kinetic + potential;
+  // The couplings would stop a blown-up step under their own names, or
+  // hide it behind fresh velocities; the barostat's scaling is checked
+  // once more as the step finishes.
+  checkStep(e, s.name, potential, kinetic, total);
+  const double temperature = temperatureOf(s, kinetic);
   thermostat(s, temperature);
   double pressure_value = 0.0;
   if (e.bath_settings.isobaric != 0) pressure(e, s.dt, pressure_value, kinetic);
-  finishStep(e, s.dt, total, potential, kinetic, temperature, pressure_value);
+  finishStep(s, total, potential, kinetic, temperature, pressure_value);
 }
 
 // The cell follows the piston's volume; nothing else of the cell changes.
@@ -317,7 +325,7 @@ void pverlet_molecular(const Step& s) {
   en.kinetic = kineticEnergy(e);
   const double temperature = pistonStep(s, p, en, PistonForm::molecular);
   const double total = en.potential + en.kinetic;
-  finishStep(e, s.dt, total, en.potential, en.kinetic, temperature, e.bath_settings.piston_pressure);
+  finishStep(s, total, en.potential, en.kinetic, temperature, e.bath_settings.piston_pressure);
 }
 
 void pverlet_atomic(const Step& s) {
@@ -358,7 +366,7 @@ void pverlet_atomic(const Step& s) {
   double total = en.potential + en.kinetic;
   const BathSettings& bath = e.bath_settings;
   if (bath.infinite_piston == 0) total += bath.pressure_volume + bath.piston_kinetic;
-  finishStep(e, s.dt, total, en.potential, en.kinetic, temperature, bath.piston_pressure);
+  finishStep(s, total, en.potential, en.kinetic, temperature, bath.piston_pressure);
 }
 
 }  // namespace

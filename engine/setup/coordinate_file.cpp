@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/setup/coordinate_field.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 #include "engine/setup/free_format.h"
@@ -168,17 +169,6 @@ void checkConnections(Engine& e) {
       if (std::find(back.begin(), back.end(), i) == back.end()) badConnection(e, h, i);
     }
   }
-}
-
-struct CoordinateField {
-  int width;
-  int decimals;
-};
-
-CoordinateField coordinateField(int digits) {
-  if (digits <= 6) return {12, 6};
-  if (digits <= 8) return {14, 8};
-  return {16, 10};
 }
 
 std::string atomRecord(Engine& e, int atom, CoordinateField field) {

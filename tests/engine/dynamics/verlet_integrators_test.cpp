@@ -1,5 +1,6 @@
 #include "engine/dynamics/verlet_integrators.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "engine/dynamics/free_energy_keywords.h"
 #include "engine/dynamics/nonbonded_fast_path.h"
 #include "engine/dynamics/set_up_driver.h"
+#include "engine/setup/key_file.h"
 #include "tests/engine/dynamics/shared_system.h"
 #include "tests/engine/setup/engine_fixture.h"
 #include "tests/engine/setup/forcefield_fixture.h"
@@ -118,10 +120,11 @@ class VerletIntegratorsTest : public vlt_test::EngineFixture {
     }
   }
 
-  // Runs the steps; each sample's conserved energy adds the piston's terms.
-  void run(int steps, double dt, bool piston = false) {
+  // Runs the steps from the first; each sample's conserved energy adds the
+  // piston's terms.
+  void run(int steps, double dt, bool piston = false, int first = 1) {
     sampler_.samples.clear();
-    for (int step = 1; step <= steps; ++step) {
+    for (int step = first; step < first + steps; ++step) {
       e().md_run_state.current_step = step;
       if (piston) {
         vlt::engine::pverlet(e(), dt, 0.5 * dt, 0.5 * dt * dt);
@@ -149,6 +152,32 @@ class VerletIntegratorsTest : public vlt_test::EngineFixture {
   }
   double kineticFluctuation() const {
     return fluctuation([](const Sample& s) { return s.kinetic; });
+  }
+
+  // A frame at every step, archived as the host archives it.
+  void saveEveryStep() {
+    vlt::engine::basefile(e(), "run.xyz");
+    e().run_switches.archive = 1;
+    e().md_run_state.save_interval = 1;
+    e().md_run_state.run_steps = 100;
+  }
+
+  // Moves the second water whole, its oxygen to 0.01 Angstrom from the first one's.
+  void overlapTheFirstTwoWaters() {
+    auto& c = e().atom_coordinates;
+    const Vector3 shift{c.x[1] + 0.01 - c.x[4], c.y[1] - c.y[4], c.z[1] - c.z[4]};
+    for (int i = 4; i <= 6; ++i) {
+      c.x[at(i)] += shift[0];
+      c.y[at(i)] += shift[1];
+      c.z[at(i)] += shift[2];
+    }
+  }
+
+  // The line of the log that starts with the routine's name and "  --  ".
+  std::string stopLine(const std::string& routine) {
+    const std::string text = log();
+    const std::size_t start = text.find(routine + "  --  ");
+    return start == std::string::npos ? text : text.substr(start, text.find('\n', start) - start);
   }
 
   double distance(int a, int b) const {
@@ -338,6 +367,68 @@ TEST_F(VerletIntegratorsTest, RefusesAThermostatCadenceOfZeroSteps) {
     bath.isobaric = bath.andersen = bath.infinite_piston = piston;
     EXPECT_THROW(run(1, 0.0005, piston != 0), FatalStop);
     EXPECT_NE(log().find(piston != 0 ? " PVERLET  --  Thermostat" : " VERLET  --  Thermostat"), std::string::npos);
+  }
+}
+
+// The step into the overlap meets a wall of some 1e29 kcal/mol: its energy
+// and speeds are absurd but finite, and its frame is written. The next step
+// flings the two oxygens (the first of them atom 1) far beyond what a frame
+// file holds, and the run stops before that step is counted or written.
+TEST_F(VerletIntegratorsTest, AnOverlapStopsTheRunBeforeTheFrameOfTheStepThatBlowsUp) {
+  struct Case {
+    const char* routine;
+    bool piston;
+    int molecular;
+  };
+  for (const Case& c : {Case{" VERLET", false, 0}, Case{" PVERLET", true, 0}, Case{" PVERLET", true, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.routine << ", molecular " << c.molecular);
+    sampler_ = SamplingHost{};
+    prepare(kBox);
+    saveEveryStep();
+    auto& bath = e().bath_settings;
+    if (c.piston) bath.isobaric = bath.andersen = bath.infinite_piston = 1;
+    e().free_energy_state.molecular_scaling = c.molecular;
+    run(3, 0.0005, c.piston);
+    overlapTheFirstTwoWaters();
+    EXPECT_THROW(run(3, 0.0005, c.piston, 4), FatalStop);
+    ASSERT_EQ(sampler_.samples.size(), 1u);
+    EXPECT_GT(sampler_.samples[0].potential, 1.0e20);
+    EXPECT_TRUE(std::isfinite(sampler_.samples[0].kinetic));
+    EXPECT_EQ(sampler_.frames, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(sampler_.arc_names.back(), "run-0004.arf");
+    EXPECT_FALSE(present("run-0005.arf"));
+    EXPECT_EQ(sampler_.faulty_reports, 1);
+    const std::string routine = c.routine;
+    const std::vector<std::string> stops = {
+        routine + "  --  Atom     1 at Step       5 has moved beyond the Coordinate Fields of the Frame File;"
+                  " the Run has Blown Up",
+        // In the cell, positions that far out wrap to noise, which may put atoms on top of one another.
+        routine + "  --  Non-finite Energy at Step       5; the Run has Blown Up"};
+    EXPECT_THAT(stopLine(routine), ::testing::AnyOfArray(stops));
+  }
+}
+
+// Inactive atoms never move, but every frame holds them too.
+TEST_F(VerletIntegratorsTest, AnAtomBeyondTheFrameFieldsStopsTheFirstStepMovingOrNot) {
+  for (const bool moving : {true, false}) {
+    SCOPED_TRACE(moving);
+    sampler_ = SamplingHost{};
+    prepare({});
+    saveEveryStep();
+    auto& c = e().atom_coordinates;
+    for (int i = 10; i <= 12; ++i) {
+      c.x[at(i)] += 1.0e7;
+      e().active_atoms.flag[at(i)] = moving ? 1 : 0;
+    }
+    e().active_atoms.count = moving ? 12 : 9;
+    startMotion();
+    EXPECT_THROW(run(2, 0.0005), FatalStop);
+    EXPECT_TRUE(sampler_.samples.empty());
+    EXPECT_TRUE(sampler_.frames.empty());
+    EXPECT_FALSE(present("run-0001.arf"));
+    EXPECT_EQ(stopLine(" VERLET"),
+              " VERLET  --  Atom    10 at Step       1 has moved beyond the Coordinate Fields of the Frame File;"
+              " the Run has Blown Up");
   }
 }
 
