@@ -32,7 +32,7 @@ constexpr int kArchiveEvery = 10;                  // every tenth frame goes bac
 
 // The engine finds its parameter file through the last line of its key file.
 std::string parametersLine(const std::string& base) {
-  return "\nparameters          " + base + ".prm\n";
+  return "\n" + std::string(kParametersKeyword) + base + std::string(kParameterFileExtension) + "\n";
 }
 
 bool writeEngineInputs(const std::string& base, std::string_view coordinates, std::string_view keys,
@@ -40,9 +40,10 @@ bool writeEngineInputs(const std::string& base, std::string_view coordinates, st
   CoreLog("Writing local files:\n");
   const std::string line = parametersLine(base);
   CoreLog("%.*s", static_cast<int>(line.size()), line.data());
+  const std::string parameter_file = base + std::string(kParameterFileExtension);
   const bool written = WriteLocalFile((base + ".key").c_str(), keys, kWriteOverwrite) == 0 &&
                        WriteLocalFile((base + ".xyz").c_str(), coordinates, kWriteOverwrite) == 0 &&
-                       WriteLocalFile((base + ".prm").c_str(), parameters, kWriteOverwrite) == 0 &&
+                       WriteLocalFile(parameter_file.c_str(), parameters, kWriteOverwrite) == 0 &&
                        WriteLocalFile((base + ".key").c_str(), line, kWriteAppend) == 0;
   if (!written) CoreLog("Error: Could not write local file.  Exiting.\n");
   return written;

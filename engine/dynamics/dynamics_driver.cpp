@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -115,8 +116,13 @@ void runSteps(Engine& e, int steps, double dt) {
 
 void dynamic(HostCallbacks& host, int& step_count, double& time_step, double& frame_interval,
              double& temperature, const char* frame_header, const char* project_name) {
+  // Inside the core nobody answers a prompt, and the process's standard
+  // input may be open and silent: a prompt finds the end of input at once
+  // and the engine stops with its own message instead of waiting.
+  std::istringstream no_answers;
   const std::unique_ptr<Engine> engine = engine::makeEngine(host);
   Engine& e = *engine;
+  e.files.setInput(&no_answers);
   const std::string_view name(project_name, kProjectNameLength);
   const std::string_view base = name.substr(0, static_cast<std::size_t>(engine::trimtext(name)));
   setUp(e, base, frame_header);

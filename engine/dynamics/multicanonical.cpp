@@ -1,7 +1,9 @@
 #include "engine/dynamics/multicanonical.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "engine/setup/engine_context.h"
 #include "engine/setup/free_format.h"
@@ -14,10 +16,15 @@ namespace vlt::engine {
 namespace {
 
 constexpr double kGasConstant = 0.00198717623;  // kcal/mol/K
-constexpr std::size_t kFileNameWidth = 80;
 constexpr std::size_t kRecordWidth = 256;
+constexpr std::size_t kReportedNameWidth = 80;  // the failure message pads the name to this
 
-using ConfigName = FixedText<kFileNameWidth>;
+// As wide as the engine's file names: a name taken from a key line is never cut.
+using ConfigName = FixedText<kFileNameLength>;
+
+std::string_view reportedName(const ConfigName& name) {
+  return name.view().substr(0, std::max(kReportedNameWidth, name.trimmed().size()));
+}
 
 // One value, sought from the next line on; anything after it on its line
 // is ignored. False when the file ends first or the value is no number.
@@ -42,7 +49,7 @@ bool readWindow(Engine& e, int unit) {
 void reportFailure(Engine& e, const ConfigName& name) {
   const int log = e.io_units.output;
   e.files.write(log, "");
-  e.files.write(log, Record().a(" KMCANON -- Error Reading Config File: ").a(name.view()).str());
+  e.files.write(log, Record().a(" KMCANON -- Error Reading Config File: ").a(reportedName(name)).str());
   e.files.write(log, "");
 }
 

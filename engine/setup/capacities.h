@@ -19,7 +19,10 @@ inline constexpr int kResidueAminoCount = 31;
 inline constexpr int kResidueNucleoCount = 11;
 
 // Text widths.
-inline constexpr int kKeyLineLength = 80;
+// Key lines hold the longest line the host writes into the key file (the
+// parameters line with a base name of full length) whole.
+inline constexpr int kKeyLineLength = 120;
+inline constexpr int kParameterLineLength = 80;  // parameter-file records are cut here
 inline constexpr int kFileNameLength = 120;       // file names derived from the project name
 inline constexpr int kTitleLength = 60;
 inline constexpr int kArgumentLength = 60;

@@ -69,7 +69,7 @@ void field(Engine& e) {
   setTermDefaults(e.term_settings);
   setVdwDefaults(e.vdw_settings);
   getprm(e);
-  for (int k = 1; k <= e.key_lines.count; ++k) prmkey(e, e.key_lines.lines[static_cast<std::size_t>(k)]);
+  for (int k = 1; k <= e.key_lines.count; ++k) prmkey(e, e.key_lines.lines[static_cast<std::size_t>(k)].view());
 }
 
 }  // namespace vlt::engine

@@ -1,6 +1,7 @@
 #include "engine/setup/forcefield_keywords.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "engine/setup/engine_context.h"
@@ -194,11 +195,11 @@ bool applyFlag(Engine& e, const KeywordLine& keyword) {
 
 }  // namespace
 
-void prmkey(Engine& e, const FixedText<kKeyLineLength>& line) {
-  FixedText<kKeyLineLength> upper = line;
-  upcase(upper.chars);
-  const KeywordLine keyword(upper);
-  const std::string_view text = upper.view();
+void prmkey(Engine& e, std::string_view line) {
+  std::string upper(line);
+  upcase(upper);
+  const std::string_view text = upper;
+  const KeywordLine keyword(text);
   if (applyTermSwitch(e, keyword, text)) return;
   if (applyNumber(e, keyword)) return;
   if (applyPairUse(e, keyword, text)) return;

@@ -20,6 +20,13 @@ inline constexpr int kEngineFileNameLength = 120;  // engine texts that hold a d
 inline constexpr int kLongestDerivedSuffix = 16;
 static_assert(kProjectNameLength + kLongestDerivedSuffix <= kEngineFileNameLength);
 
+// The line the host appends to the engine's key file names the parameter
+// file it wrote: this keyword, the base name and the extension.
+inline constexpr std::string_view kParametersKeyword = "parameters          ";
+inline constexpr std::string_view kParameterFileExtension = ".prm";
+inline constexpr int kLongestHostKeyLine =
+    static_cast<int>(kParametersKeyword.size() + kParameterFileExtension.size()) + kProjectNameLength;
+
 // Each new restart file is written beside the checkpoint under this
 // extension (after ".dyn"'s base name) and sealed there. It takes the
 // checkpoint's place, by one atomic rename, only once the frame it goes with

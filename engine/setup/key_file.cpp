@@ -7,12 +7,17 @@
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 #include "engine/setup/free_format.h"
+#include "engine/setup/host_callbacks.h"
 #include "engine/setup/keyword_line.h"
 #include "engine/setup/text_scanners.h"
 #include "engine/setup/versioned_names.h"
 
 namespace vlt::engine {
 namespace {
+
+// A word that runs up to a key line's last column is not taken, so the
+// host's parameters line has to end before the key-line width does.
+static_assert(kLongestHostKeyLine < kKeyLineLength);
 
 bool isBlankRecord(std::string_view record) {
   return std::all_of(record.begin(), record.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });

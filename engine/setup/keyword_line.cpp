@@ -4,10 +4,10 @@
 
 namespace vlt::engine {
 
-KeywordLine::KeywordLine(const FixedText<kKeyLineLength>& line) {
-  gettext(line.view(), word.chars, next);
+KeywordLine::KeywordLine(std::string_view line) {
+  gettext(line, word.chars, next);
   upcase(word.chars);
-  rest = line.view().substr(static_cast<std::size_t>(next - 1));
+  rest = line.substr(static_cast<std::size_t>(next - 1));
 }
 
 }  // namespace vlt::engine

@@ -1,10 +1,11 @@
 #pragma once
-// How every keyword routine reads a key line: the first word (at most 20
-// characters, upper-cased) and the rest of the line after it.
+// How every keyword routine reads a key line (and readprm a parameter-file
+// line): the first word (at most 20 characters, upper-cased) and the rest of
+// the line after it.
 
+#include <cstddef>
 #include <string_view>
 
-#include "engine/setup/capacities.h"
 #include "engine/setup/fixed_text.h"
 
 namespace vlt::engine {
@@ -16,7 +17,10 @@ struct KeywordLine {
   int next = 1;           // position (from 1) of the character right after the word
   std::string_view rest;  // the line from there on
 
-  explicit KeywordLine(const FixedText<kKeyLineLength>& line);
+  // line is the whole blank-padded text; rest points into it.
+  explicit KeywordLine(std::string_view line);
+  template <std::size_t N>
+  explicit KeywordLine(const FixedText<N>& line) : KeywordLine(line.view()) {}
 
   // Compares the word on the literal's length: with a trailing blank in the
   // literal ("A-AXIS ") the word must equal it exactly.

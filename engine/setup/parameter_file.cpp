@@ -20,7 +20,8 @@
 namespace vlt::engine {
 namespace {
 
-using Line = FixedText<kKeyLineLength>;
+using KeyLine = FixedText<kKeyLineLength>;
+using Line = FixedText<kParameterLineLength>;
 using FileName = FixedText<kFileNameLength>;
 
 bool completeName(FileName& name) {
@@ -31,7 +32,7 @@ bool completeName(FileName& name) {
 
 void takeParametersKeyword(const Engine& e, FileName& name) {
   for (int i = 1; i <= e.key_lines.count; ++i) {
-    const Line& line = e.key_lines.lines[static_cast<std::size_t>(i)];
+    const KeyLine& line = e.key_lines.lines[static_cast<std::size_t>(i)];
     const KeywordLine keyword(line);
     if (!keyword.is("PARAMETERS ")) continue;
     int next = keyword.next;
@@ -143,7 +144,7 @@ void readBiotype(const Reading& r) {
   int next = r.keyword.next;
   FixedText<kKeywordLength> name;
   getword(r.line.view(), name.chars, next);
-  FixedText<kKeyLineLength> description;
+  Line description;
   getstring(r.line.view(), description.chars, next);
   FreeFormat after(r.line.view().substr(static_cast<std::size_t>(next - 1)));
   int type = 0;
@@ -417,10 +418,10 @@ void readprm(Engine& e, int unit) {
   Counts counts;
   bool echoed = false;
   std::string record;
-  while (e.files.read(unit, record, kKeyLineLength) == ReadResult::ok) {
+  while (e.files.read(unit, record, kParameterLineLength) == ReadResult::ok) {
     const Line line(record);
     const KeywordLine keyword(line);
-    prmkey(e, line);
+    prmkey(e, line.view());
     readRecord(Reading{e, line, keyword, counts}, echoed);
   }
 }

@@ -22,11 +22,13 @@ namespace vlt_test {
 inline constexpr auto kProcessPatience = std::chrono::seconds(90);
 
 // A child program with its standard output and error in files; killed and
-// reaped when the test gives up on it.
+// reaped when the test gives up on it. input, when not -1, is a descriptor
+// the child reads as its standard input; otherwise it shares the test's.
 class Process {
  public:
   Process(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory,
-          const std::vector<std::string>& settings, const std::string& output, const std::string& errors) {
+          const std::vector<std::string>& settings, const std::string& output, const std::string& errors,
+          int input = -1) {
     std::vector<std::string> argv_texts{program};
     argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -42,6 +44,7 @@ class Process {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (input != -1) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);

@@ -1,5 +1,7 @@
 #include "engine/dynamics/dynamic.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +10,7 @@
 
 #include "tests/engine/setup/forcefield_fixture.h"
 #include "tests/engine/setup/recording_host.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -15,6 +18,7 @@ namespace {
 using vlt_test::FatalStop;
 
 const std::string kNormalEnd = "MORVIN is Exiting following Normal Termination";
+const std::string kFatalEnd = "\n MORVIN is Unable to Continue; Terminating the Current Calculation\n\n";
 
 // One flexible water of the shared force field, in vacuum.
 const std::string kWater =
@@ -33,11 +37,17 @@ class DynamicsDriverTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.ok()); }
 
-  // Writes the run's input files and calls the driver.
-  void run(const std::string& keys, int steps, double& time_step, double& frame_interval) {
+  void writeInputs(const std::string& keys) {
     vlt_test::writeFile(dir_ / "water.xyz", kWater);
     vlt_test::writeFile(dir_ / "water.key", keys);
     vlt_test::writeFile(dir_ / "water.prm", std::string(vlt_test::kSharedParameters));
+  }
+  // Writes the run's input files and calls the driver.
+  void run(const std::string& keys, int steps, double& time_step, double& frame_interval) {
+    writeInputs(keys);
+    call(steps, time_step, frame_interval);
+  }
+  void call(int steps, double& time_step, double& frame_interval) {
     double temperature = 300.0;
     const std::string header = padded("1-2-3-4:", vlt::kFrameHeaderLength);
     const std::string name = padded("water", vlt::kProjectNameLength);
@@ -108,6 +118,35 @@ TEST_F(DynamicsDriverTest, TheSameSeedGivesTheSameRunBitForBit) {
   ASSERT_FALSE(restarts[0].empty());
   EXPECT_EQ(restarts[0], restarts[1]);
   EXPECT_NE(restarts[0], restarts[2]);
+}
+
+TEST_F(DynamicsDriverTest, APromptFindsNoAnswerEvenWithStandardInputOpen) {
+  // No parameter file: getprm asks for one. The child's standard input is a
+  // pipe that stays open and silent, as a core's may be; an engine that read
+  // it would wait until the child is given up on.
+  writeInputs("");
+  std::filesystem::remove(dir_ / "water.prm");
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe(ends), 0);
+  const int code = vlt_test::runInChild([&] {
+    if (dup2(ends[0], STDIN_FILENO) < 0) return 3;
+    double dt = 1.0;
+    double interval = 0.1;
+    try {
+      call(1, dt, interval);
+    } catch (const FatalStop&) {
+      return host_.faulty_reports == 1 ? 0 : 2;
+    }
+    return 1;
+  });
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(code, 0);
+  const std::string tail = "\n Enter Potential Parameter File Name :  \n GETPRM  --  Unable to Find the Potential "
+                           "Parameter File\n" + kFatalEnd;
+  const std::string text = log();
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
 }  // namespace

@@ -27,8 +27,11 @@ class MulticanonicalTest : public vlt_test::EngineFixture {
 };
 
 const std::string kName = "window.cfg";
+// Longer than the 80 columns the failure message pads a name to.
+const std::string kLongName = "window-" + std::string(79, 'w') + ".cfg";
 std::string failure(const std::string& name) {
-  return "\n KMCANON -- Error Reading Config File: " + name + std::string(80 - name.size(), ' ') + "\n\n";
+  const std::size_t padding = name.size() < 80 ? 80 - name.size() : 0;
+  return "\n KMCANON -- Error Reading Config File: " + name + std::string(padding, ' ') + "\n\n";
 }
 
 TEST_F(MulticanonicalTest, ConfigurationFileSwitchesTheEnsembleOn) {
@@ -48,6 +51,16 @@ TEST_F(MulticanonicalTest, ConfigurationFileSwitchesTheEnsembleOn) {
             " MCEMIN =    -100.5000000000000000 MCEMAX =     250.2500000000000000\n\n");
 }
 
+TEST_F(MulticanonicalTest, ANameLongerThanEightyColumnsIsReadWhole) {
+  ASSERT_EQ(kLongName.size(), 90u);
+  write(kLongName, "1\n2\n3\n4\n5\n6\n");
+  openLog();
+  keys({"MULTICANONICAL " + kLongName});
+  vlt::engine::kmcanon(e());
+  EXPECT_EQ(e().mcanon_settings.on, 1);
+  EXPECT_EQ(e().mcanon_settings.emax, 2.0);
+}
+
 TEST_F(MulticanonicalTest, FailuresLeaveTheEnsembleOff) {
   struct Case {
     std::string what;
@@ -60,6 +73,7 @@ TEST_F(MulticanonicalTest, FailuresLeaveTheEnsembleOff) {
       {"five values", {"MULTICANONICAL " + kName}, "1\n2\n3\n4\n5\n", failure(kName)},
       {"a word", {"MULTICANONICAL " + kName}, "1\n2\nthree\n4\n5\n6\n", failure(kName)},
       {"no file", {"MULTICANONICAL missing.cfg"}, "", failure("missing.cfg")},
+      {"no file of a long name", {"MULTICANONICAL " + kLongName}, "", failure(kLongName)},
   };
   for (const Case& c : cases) {
     engine_ = vlt::engine::makeEngine(host_);

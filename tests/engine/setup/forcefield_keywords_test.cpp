@@ -47,7 +47,7 @@ const std::vector<TermCase> kTerms = {
 
 class ForcefieldKeywordsTest : public vlt_test::EngineFixture {
  protected:
-  void apply(const std::string& line) { vlt::engine::prmkey(e(), FixedText<80>(line)); }
+  void apply(const std::string& line) { vlt::engine::prmkey(e(), FixedText<80>(line).view()); }
   void setAllTerms(int value) {
     for (const TermCase& t : kTerms) e().potential_switches.*t.flag = value;
   }

@@ -68,13 +68,20 @@ TEST_F(KeyFileTest, KeyFileIsTheBaseNameFirstThenTheDirectorysDefault) {
 }
 
 TEST_F(KeyFileTest, BlankRecordsAreDroppedAndLongLinesCut) {
-  const std::string long_line = "PARAMETERS " + std::string(69, 'p') + "0123456789ABCDEFGHIJ";
-  ASSERT_EQ(long_line.size(), 100u);
-  loadKeys("\nVERBOSE\n   \n\t\n" + long_line + "\n\n  DIGITS 8\n");
-  ASSERT_EQ(e().key_lines.count, 3);
+  // Lines are 120 characters wide: one of exactly 120 is kept whole (its
+  // last character too), one of 130 loses the 10 beyond.
+  const std::string full_line = "PARAMETERS " + std::string(99, 'p') + "0123456789";
+  const std::string long_line = "ECHO " + std::string(105, 'e') + "0123456789ABCDEFGHIJ";
+  ASSERT_EQ(full_line.size(), 120u);
+  ASSERT_EQ(long_line.size(), 130u);
+  loadKeys("\nVERBOSE\n   \n\t\n" + full_line + "\n\n" + long_line + "\n  DIGITS 8\n");
+  ASSERT_EQ(e().key_lines.count, 4);
   EXPECT_EQ(line(1), "VERBOSE");
-  EXPECT_EQ(e().key_lines.lines[2].view(), long_line.substr(0, 80));
-  EXPECT_EQ(line(3), "  DIGITS 8");
+  EXPECT_EQ(e().key_lines.lines[2].view(), full_line);
+  EXPECT_EQ(e().key_lines.lines[3].view(), long_line.substr(0, 120));
+  EXPECT_EQ(line(4), "  DIGITS 8");
+  // The echoed line ends where the key line does.
+  EXPECT_EQ(log(), "\n" + long_line.substr(4, 116) + "\n");
 }
 
 TEST_F(KeyFileTest, At3999LinesTheKeyFileFitsAnd4000StopTheRun) {

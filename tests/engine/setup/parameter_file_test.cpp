@@ -259,7 +259,7 @@ TEST_F(ParameterFileTest, TheFileIsAlsoReadForForceFieldKeywords) {
   e().potential_switches.vdw = 1;
   e().potential_switches.bond = 1;
   readText("vdwterm none\nbondterm none\n");
-  vlt::engine::prmkey(e(), FixedText<80>("BONDTERM"));
+  vlt::engine::prmkey(e(), FixedText<80>("BONDTERM").view());
   EXPECT_EQ(e().potential_switches.vdw, 0);
   EXPECT_EQ(e().potential_switches.bond, 1);
 }
@@ -409,6 +409,11 @@ TEST_F(ParameterFileTest, NameResolution) {
   write("other.prm", "forcefield OTHER\n");
   write("last.prm", "forcefield LAST\n");
   write("args.prm", "forcefield ARGS\n");
+  // The host names the file it writes on a line of its own, with a base name
+  // of up to 60 characters.
+  const std::string long_base = "run_" + std::string(48, 'b') + "_wudata_";
+  ASSERT_EQ(long_base.size(), 60u);
+  write(long_base + ".prm", "forcefield LONG\n");
   struct Case {
     std::string label;
     std::vector<std::string> keys;
@@ -421,6 +426,7 @@ TEST_F(ParameterFileTest, NameResolution) {
       {"the later PARAMETERS line", {"PARAMETERS other.prm", "verbose", "Parameters last"}, "", "LAST"},
       {"argument when the named file is missing", {"PARAMETERS missing"}, "args", "ARGS"},
       {"PARAMETERS none", {"PARAMETERS none"}, "args", ""},
+      {"the host's line with the longest base name", {"parameters          " + long_base + ".prm"}, "", "LONG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
