@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/dynamics/implicit_solvation.h"
 #include "engine/dynamics/multicanonical.h"
+#include "engine/dynamics/mutating_nonbonded.h"
+#include "engine/dynamics/mutation_solvation.h"
 #include "engine/dynamics/nonbonded_energy.h"
 #include "engine/dynamics/periodic_images.h"
 #include "engine/dynamics/restraint_energies.h"
@@ -18,15 +21,8 @@ namespace {
 
 constexpr std::string_view kLennardJones = "LENNARD-JONES";
 constexpr std::string_view kNotLennardJones = " Not configured for non-LJ vdw terms";
-// Terms of later builds: a key text that asks for one stops the run rather
+// A term of a later build: a key text that asks for it stops the run rather
 // than silently leaving its energy out.
-constexpr std::string_view kNoMutatingNonbonded =
-    " GRADIENT  --  The Mutating Non-bonded Term (DELTAG) is not Available in this Build";
-constexpr std::string_view kNoMutatingSolvation =
-    " GRADIENT  --  The Mutating Non-bonded Term (DELTAG) and the Implicit Solvation of Mutation Runs"
-    " (SOLVATE) are not Available in this Build";
-constexpr std::string_view kNoSolvation =
-    " GRADIENT  --  The Implicit Solvation Term (SOLVATE) is not Available in this Build";
 constexpr std::string_view kNoExtraTerm =
     " GRADIENT  --  The Poisson-Boltzmann Term (EXTRATERM) is not Available in this Build";
 
@@ -57,12 +53,18 @@ void checkVdwType(Engine& e) {
   if (e.vdw_settings.vdw_type.view() != kLennardJones) fatalWith(e, kNotLennardJones);
 }
 
-// Exactly one non-bonded term runs in every evaluation.
+// Exactly one non-bonded term runs in every evaluation; a mutation run
+// adds its own solvation after it.
 void runNonbondedTerm(Engine& e) {
   const bool born = e.potential_switches.born != 0;
-  if (e.free_energy_state.mutation != 0) fatalWith(e, born ? kNoMutatingSolvation : kNoMutatingNonbonded);
-  if (born) fatalWith(e, kNoSolvation);
-  enbn1(e);
+  if (e.free_energy_state.mutation != 0) {
+    enbn1mut(e);
+    if (born) esolv_old(e);
+  } else if (born) {
+    esolv1(e);
+  } else {
+    enbn1(e);
+  }
 }
 
 double sumOfSlots(const Engine& e) {
