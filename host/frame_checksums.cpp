@@ -302,6 +302,11 @@ int VerifyARCFile() {
   return verifyArchiveSize(host.names.archive.c_str(), check.offset) ? 0 : -1;
 }
 
+// Four words of at most eight hexadecimal digits, three dashes and a colon
+// always fit the header, so the padding cannot fail.
+constexpr int kLongestIdentifierText = 4 * 8 + 3 + 1;
+static_assert(kLongestIdentifierText <= kFrameHeaderLength);
+
 void FormatFrameHeader(char (&header)[65]) {
   const WorkUnitHeader& unit = Host().header;
   std::snprintf(header, sizeof header, "%X-%X-%X-%X:", IdentifierWord(unit, 0), IdentifierWord(unit, 1),

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/core_log.h"
 #include "host/host_state.h"
+#include "host/partial_file.h"
 #include "host/payload_coding.h"
 #include "host/scoped_files.h"
 #include "host/signing_key.h"
@@ -25,7 +25,6 @@ namespace {
 constexpr int kResultsBlockSize = 5;
 constexpr std::array<std::uint8_t, 4> kSignatureMarker{1, 0, 0, 0};
 constexpr std::size_t kArcPieceLength = 998;
-constexpr char kPartialResultsExtension[] = ".tmp";
 
 using Sections = std::array<std::span<const std::uint8_t>, 4>;
 
@@ -177,34 +176,13 @@ class FrameExtraction {
   std::size_t length_ = 0;
 };
 
-// A file under a temporary name that is removed unless it is moved into
-// place; the stream writing it must be closed first.
-class PartialFile {
- public:
-  explicit PartialFile(std::string path) : path_(std::move(path)) {}
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-  ~PartialFile() {
-    if (!moved_) v3FileDelete(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  bool moveTo(const char* path) {
-    moved_ = v3FileRename(path_.c_str(), path) == 0;
-    return moved_;
-  }
-
- private:
-  std::string path_;
-  bool moved_ = false;
-};
-
 }  // namespace
 
 // The results are written under a temporary name and take their own name
 // only once whole, so a client never finds a cut results file to upload.
 int WriteWorkResults(const char* path) {
   if (path == nullptr) return -1;
-  PartialFile partial(std::string(path) + kPartialResultsExtension);
+  PartialFile partial(std::string(path) + kPartialFileExtension);
   ScopedStream stream = OpenStream(partial.path().c_str(), "wb");
   if (stream == nullptr) {
     CoreLog("- Could not open results file\n");

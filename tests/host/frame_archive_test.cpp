@@ -13,6 +13,7 @@
 #include "host/host_state.h"
 #include "tests/host/host_files_fixture.h"
 #include "tests/support/in_order.h"
+#include "tests/support/unprivileged.h"
 
 namespace vlt_test {
 namespace {
@@ -220,12 +221,15 @@ TEST_F(FrameArchiveTest, AppendChecksumSealsTheFileWithItsDigest) {
 }
 
 TEST_F(FrameArchiveTest, AppendChecksumStopsOnAFileItCannotWrite) {
-  if (runningAsRoot()) GTEST_SKIP() << "root writes read-only files";
   const std::string summary = base() + ".bed";
   writeFile(summary, "summary\n");
+  ASSERT_TRUE(handOver(dir_.path()));
   ASSERT_EQ(::chmod(summary.c_str(), 0400), 0);
   std::vector<char> name = nameText(summary);
-  EXPECT_EXIT(vlt::AppendChecksum(name.data(), kNameWidth), ::testing::ExitedWithCode(117), "");
+  const auto seal = [&name] { return vlt::AppendChecksum(name.data(), kNameWidth); };
+  const int result = runUnprivileged(seal);
+  if (result == kPrivilegesKept) GTEST_SKIP() << "root cannot be given up here";
+  EXPECT_EQ(result, 117);
   EXPECT_NE(coreLog().find("Warning: Could not open file " + summary + " to save checksum\n"), std::string::npos);
   EXPECT_EQ(readFile(summary), "summary\n");
 }

@@ -235,6 +235,10 @@ TEST_F(FrameChecksumFileTest, FrameHeaderPrintsTheIdentifierWords) {
   EXPECT_EQ(vlt::Host().header.bytes[vlt::header_offset::identifier], 0x78);
   vlt::FormatFrameHeader(header);
   EXPECT_EQ(std::string(header), "12345678-ABCDEF-10-7:" + std::string(43, ' '));
+
+  setIdentifier({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});  // the longest header
+  vlt::FormatFrameHeader(header);
+  EXPECT_EQ(std::string(header), "FFFFFFFF-FFFFFFFF-FFFFFFFF-FFFFFFFF:" + std::string(28, ' '));
 }
 
 // Constants are kept for the life of the process, so a fresh one is needed

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/test_files.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -92,13 +93,18 @@ TEST_F(Directories, DeleteRemovesOnlyEmptyDirectories) {
 }
 
 TEST_F(Directories, PermissionRefusals) {
-  if (vlt_test::runningAsRoot()) GTEST_SKIP() << "root is never refused";
-  ASSERT_EQ(create(at("locked/inner")), 0);
-  ASSERT_EQ(::chmod(at("locked").c_str(), 0500), 0);
-  EXPECT_EQ(v3DirDelete(at("locked/inner").c_str()), kV3DirFailed);
-  EXPECT_EQ(create(at("locked/new")), kV3DirCreateFailed);
-  ASSERT_EQ(::chmod(at("locked").c_str(), 0), 0);
-  EXPECT_EQ(open(at("locked"), kV3DirRead), kV3DirFailed);
+  ASSERT_TRUE(vlt_test::handOver(dir_.path()));
+  const auto refused = [this] {
+    if (create(at("locked/inner")) != 0 || ::chmod(at("locked").c_str(), 0500) != 0) return 1;
+    EXPECT_EQ(v3DirDelete(at("locked/inner").c_str()), kV3DirFailed);
+    EXPECT_EQ(create(at("locked/new")), kV3DirCreateFailed);
+    if (::chmod(at("locked").c_str(), 0) != 0) return 2;
+    EXPECT_EQ(open(at("locked"), kV3DirRead), kV3DirFailed);
+    return 0;
+  };
+  const int result = vlt_test::runUnprivileged(refused);
+  if (result == vlt_test::kPrivilegesKept) GTEST_SKIP() << "root cannot be given up here";
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(Directories, ExistenceTestNeverOpensTheRecord) {

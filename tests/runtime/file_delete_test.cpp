@@ -8,6 +8,7 @@
 #include "runtime/file_operations.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/test_files.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -107,20 +108,32 @@ TEST_F(FileDelete, DeviceNodeIsRemovedWithoutBeingWritten) {
 }
 
 TEST_F(FileDelete, FileWithoutWritePermissionStays) {
-  if (vlt_test::runningAsRoot()) GTEST_SKIP() << "root is never refused";
-  writeFile(at("ro"), "read only");
-  ASSERT_EQ(::chmod(at("ro").c_str(), 0400), 0);
-  EXPECT_EQ(v3FileDelete(at("ro").c_str()), kV3FileFailed);
-  EXPECT_EQ(readFile(at("ro")), "read only");
+  ASSERT_TRUE(vlt_test::handOver(dir_.path()));
+  const auto refused = [this] {
+    writeFile(at("ro"), "read only");
+    EXPECT_EQ(::chmod(at("ro").c_str(), 0400), 0);
+    EXPECT_EQ(v3FileDelete(at("ro").c_str()), kV3FileFailed);
+    EXPECT_EQ(readFile(at("ro")), "read only");
+    return 0;
+  };
+  const int result = vlt_test::runUnprivileged(refused);
+  if (result == vlt_test::kPrivilegesKept) GTEST_SKIP() << "root cannot be given up here";
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(FileDelete, DirectoryRefusingRemovalKeepsTheZeroedFile) {
-  if (vlt_test::runningAsRoot()) GTEST_SKIP() << "root is never refused";
-  ASSERT_EQ(::mkdir(at("d").c_str(), 0700), 0);
-  writeFile(at("d") + "/f", "content");
-  ASSERT_EQ(::chmod(at("d").c_str(), 0500), 0);
-  EXPECT_EQ(v3FileDelete((at("d") + "/f").c_str()), kV3FileFailed);
-  EXPECT_EQ(readFile(at("d") + "/f"), std::string(7, '\0'));
+  ASSERT_TRUE(vlt_test::handOver(dir_.path()));
+  const auto refused = [this] {
+    if (::mkdir(at("d").c_str(), 0700) != 0) return 1;
+    writeFile(at("d") + "/f", "content");
+    EXPECT_EQ(::chmod(at("d").c_str(), 0500), 0);
+    EXPECT_EQ(v3FileDelete((at("d") + "/f").c_str()), kV3FileFailed);
+    EXPECT_EQ(readFile(at("d") + "/f"), std::string(7, '\0'));
+    return 0;
+  };
+  const int result = vlt_test::runUnprivileged(refused);
+  if (result == vlt_test::kPrivilegesKept) GTEST_SKIP() << "root cannot be given up here";
+  EXPECT_EQ(result, 0);
 }
 
 }  // namespace

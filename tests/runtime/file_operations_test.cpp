@@ -9,6 +9,7 @@
 
 #include "runtime/path_convert.h"
 #include "tests/support/test_files.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -190,11 +191,17 @@ TEST_F(FileLayer, LocksConflictBetweenRecordsOfOneProcess) {
 }
 
 TEST_F(FileLayer, PermissionRefusalIsMinus1) {
-  if (vlt_test::runningAsRoot()) GTEST_SKIP() << "root is never refused";
-  writeFile(at("closed"), "secret");
-  ::chmod(at("closed").c_str(), 0);
-  EXPECT_EQ(open(at("closed"), kV3FileRead), kV3FileFailed);
-  EXPECT_EQ(open(at("closed"), kV3FileWrite), kV3FileFailed);
+  ASSERT_TRUE(vlt_test::handOver(dir_.path()));
+  const auto refused = [this] {
+    writeFile(at("closed"), "secret");
+    EXPECT_EQ(::chmod(at("closed").c_str(), 0), 0);
+    EXPECT_EQ(open(at("closed"), kV3FileRead), kV3FileFailed);
+    EXPECT_EQ(open(at("closed"), kV3FileWrite), kV3FileFailed);
+    return 0;
+  };
+  const int result = vlt_test::runUnprivileged(refused);
+  if (result == vlt_test::kPrivilegesKept) GTEST_SKIP() << "root cannot be given up here";
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(FileLayer, WritesAndReadsMoveThePositionAndLength) {

@@ -1,7 +1,6 @@
 #include "runtime/processes.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,10 +19,12 @@
 
 #include "tests/support/bounded_wait.h"
 #include "tests/support/test_files.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
 using vlt_test::Child;
+using vlt_test::dropPrivileges;
 using vlt_test::runInChild;
 using vlt_test::waitUntil;
 
@@ -32,15 +33,6 @@ constexpr int kSkipped = 77;  // a child's precondition does not hold here
 int currentNice() {
   errno = 0;
   return getpriority(PRIO_PROCESS, 0);
-}
-
-// Gives up root in a forked child so that the platform refuses what needs
-// privilege; false when that cannot be done.
-bool dropPrivileges() {
-  if (geteuid() != 0) return true;
-  constexpr uid_t kNobody = 65534;
-  return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 &&
-         geteuid() != 0;
 }
 
 bool sigchldIgnored() {

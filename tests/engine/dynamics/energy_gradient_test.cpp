@@ -202,21 +202,52 @@ TEST_F(EnergyGradientTest, EvaluationBeforeTheFirstStepIsLogged) {
   EXPECT_EQ(log(), "Solv: " + fixed13(slot(vlt::engine::slot::extra)) + " Total: " + fixed13(energy) + "\n");
 }
 
+// The non-bonded outputs to the bit, in hexadecimal: energies, the
+// intermolecular energy, the molecular virial and the gradients of two atoms.
+std::string nonbondedBits(const Engine& e) {
+  namespace slot = vlt::engine::slot;
+  const auto& g = e.gradient_components.array[at(vlt::engine::term_array::nonbonded)];
+  const auto& v = e.virial_tensor.component;
+  std::array<char, 512> text{};
+  std::snprintf(text.data(), text.size(), "vdw %a chg %a inter %a vir %a %a %a g1 %a %a %a g20 %a %a %a",
+                e.energy_components.slot[at(slot::vdw)], e.energy_components.slot[at(slot::charge)],
+                e.intermolecular_energy.value, v[4], v[5], v[6], g[1][0], g[1][1], g[1][2], g[20][0], g[20][1],
+                g[20][2]);
+  return text.data();
+}
+
 // The step-0 record of the shared system, pinned: the other tests show the
 // value is the sum of terms whose gradients match their differences; this
 // one shows every build (plain, sanitized, another compiler) gets the same
-// digits, which a change of evaluation or summation order would break.
+// digits. The record's four decimals change with a term, a parameter or a
+// pair; the order in which the pair loop sums (its lanes, rows and blocks)
+// moves only the last bits, so the non-bonded outputs are pinned whole. The
+// pair loop's arithmetic is plain IEEE without contraction: no build may
+// differ from another in a bit of them.
 TEST_F(EnergyGradientTest, SharedSystemPrintsTheSamePotentialInEveryBuild) {
-  const std::vector<std::string> expected = {
-      "Solv:        0.0000 Total:      799.0123\n",
-      "Solv:        0.0000 Total:      575.3035\n",
+  struct Pinned {
+    std::string record;
+    std::string nonbonded;
+  };
+  const std::vector<Pinned> expected = {
+      {"Solv:        0.0000 Total:      799.0123\n",
+       "vdw 0x1.db031d4f95fa3p+3 chg 0x1.58b8305f45c8p-4 inter 0x1.c460024c923f2p+7"
+       " vir -0x1.b5b1693a2729bp+6 -0x1.a0b78bb0f6bd3p+6 -0x1.75ca5f8e2467dp+2"
+       " g1 -0x1.bc841e2d2564bp-9 -0x1.29d24b8ea399dp-8 -0x1.487feadd6bea3p-9"
+       " g20 0x1.c87c9f6d08d2bp-2 -0x1.3f052119e8519p-4 0x1.666565a160b97p-4"},
+      {"Solv:        0.0000 Total:      575.3035\n",
+       "vdw 0x1.e04edc9df2543p+3 chg 0x1.649d2e08d0ff8p+1 inter 0x1.3d463c8a1311dp+1"
+       " vir -0x1.ae37821d0c8f4p+2 0x1.b1c2733d5cd41p+1 -0x1.0730aa277d9eep-3"
+       " g1 -0x1.816ed174f3f2ep-13 -0x1.719fb70b6e74ep-11 -0x1.0d35c5c35e118p-13"
+       " g20 -0x1.4190fe7adedc6p+4 -0x1.a112bbc3dc907p+0 0x1.163dccb8b1befp-1"},
   };
   const std::vector<Setting> all = settings();
   for (std::size_t k = 0; k < all.size(); ++k) {
     prepare(all[k].keys);
     std::vector<Vector3> derivs;
     evaluate(derivs);
-    EXPECT_EQ(log(), expected[k]) << all[k].label;
+    EXPECT_EQ(log(), expected[k].record) << all[k].label;
+    EXPECT_EQ(nonbondedBits(e()), expected[k].nonbonded) << all[k].label;
   }
 }
 

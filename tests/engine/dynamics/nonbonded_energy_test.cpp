@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dynamics/nonbonded_fast_path.h"
 #include "engine/dynamics/periodic_images.h"
 #include "engine/dynamics/set_up_driver.h"
 #include "engine/setup/unit_cell.h"
@@ -222,6 +223,49 @@ TEST_F(NonbondedEnergyTest, OnePairAtInsideAndBeyondTheCutoff) {
     EXPECT_NEAR(gradientOf(2)[0], c.force, 1e-10 * std::max(1.0, std::fabs(c.force))) << c.what;
     EXPECT_EQ(gradientOf(1)[1], 0.0) << c.what;
     EXPECT_EQ(gradientOf(2)[2], 0.0) << c.what;
+  }
+}
+
+// The cutoff test of both pair loops, the plain one (which the entry takes
+// for a cell that needs replicas) and the fast path: a pair whose centres lie
+// exactly the cutoff apart counts, one a little farther does not, also when
+// the separation is that of the nearest image across a cell face.
+TEST_F(NonbondedEnergyTest, BothLoopsCountAPairExactlyAtTheCutoff) {
+  struct Reach {
+    const char* what;
+    std::vector<std::string> cell;
+    double at_cutoff;  // x of atom 2, with atom 1 at x = 1
+    double beyond;
+  };
+  const std::vector<Reach> reaches = {
+      {"in vacuum", {}, 10.0, 10.0 + 1e-9},
+      {"across the cell face", {"A-AXIS 20.0"}, 12.0, 12.0 - 1e-9},  // the image 20 - 11 away
+  };
+  const double qq = 0.5 * -0.25;
+  for (const Reach& r : reaches) {
+    for (const bool plain : {true, false}) {
+      for (const bool counted : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << r.what << (plain ? ", plain loop" : ", fast path")
+                                          << (counted ? ", at the cutoff" : ", beyond it"));
+        fresh();
+        openLog();
+        if (!r.cell.empty()) cell(r.cell);
+        place({{{1.0, 2.0, -1.0}, 1, 0.5}, {{counted ? r.at_cutoff : r.beyond, 2.0, -1.0}, 2, -0.25}});
+        pairTable(1, 2, 9.0, 0.3, 0.0, 0.0);
+        double energy = 0.0;
+        if (plain) {
+          vlt::engine::enbn1a(e());
+          energy = e().energy_components.slot[slot::vdw] + e().energy_components.slot[slot::charge];
+        } else {
+          ASSERT_TRUE(vlt::engine::nonbondedFastPathApplies(e()));
+          energy = evaluate();
+        }
+        // At the cutoff the shifted charge energy is 0, its force is not.
+        EXPECT_NEAR(energy, counted ? -0.3 : 0.0, 1e-12);
+        EXPECT_NEAR(std::fabs(gradientOf(1)[0]), counted ? -kElectric * qq / 81.0 : 0.0, 1e-10);
+        EXPECT_EQ(gradientOf(2)[0], -gradientOf(1)[0]);
+      }
+    }
   }
 }
 

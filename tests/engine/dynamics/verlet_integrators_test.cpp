@@ -432,4 +432,106 @@ TEST_F(VerletIntegratorsTest, AnAtomBeyondTheFrameFieldsStopsTheFirstStepMovingO
   }
 }
 
+
+// The piston steps and the corrections for the van der Waals cutoff.
+//
+// One piston step from the same start with each correction on and off: the
+// step moves the atoms and the volume before it forms the pressure, so what
+// the two steps report differs by the correction alone, taken at the new
+// volume.
+
+constexpr double kLongRangeEnergy = -5000.0;  // kcal/mol Angstrom^3
+constexpr double kLongRangeVirial = 30000.0;
+constexpr double kAntiTaperEnergy = 700.0;
+constexpr double kAntiTaperVirial = -2100.0;
+constexpr double kLeftAlone = 123.0;  // a correction term the step must not touch
+constexpr double kPressureUnit = 68569.5;
+// The rows of the run sums (the statistics' own order).
+constexpr std::size_t kTotalEnergyRow = 1;
+
+struct PistonOutcome {
+  Sample sample;
+  double total;  // as the step hands it to the statistics
+  double volume;
+  double intermolecular;
+  double long_range_term;
+  double anti_taper_term;
+  double pressure_volume;
+  double piston_kinetic;
+};
+
+// Which corrections a step takes, as flags.
+constexpr int kNone = 0;
+constexpr int kLongRange = 1;
+constexpr int kAntiTaper = 2;
+
+class PistonCorrectionsTest : public VerletIntegratorsTest {
+ protected:
+  PistonOutcome step(int molecular, int corrections) {
+    prepare(kBox);
+    e().free_energy_state.molecular_scaling = molecular;
+    auto& bath = e().bath_settings;
+    bath.isobaric = bath.andersen = 1;
+    bath.piston_mass = 0.00005;
+    bath.target_pressure = 500.0;  // a pressure-volume term far above the rounding of the total
+    auto& c = e().cutoff_settings;
+    c.use_long_range = (corrections & kLongRange) != 0 ? 1 : 0;
+    c.use_anti_taper = (corrections & kAntiTaper) != 0 ? 1 : 0;
+    c.long_range_energy_correction = kLongRangeEnergy;
+    c.long_range_virial_correction = kLongRangeVirial;
+    c.anti_taper_energy_correction = kAntiTaperEnergy;
+    c.anti_taper_virial_correction = kAntiTaperVirial;
+    c.long_range_term = c.anti_taper_term = kLeftAlone;
+    run(1, 0.0005, true);
+    return {sampler_.samples.back(), e().md_run_state.run_sums[kTotalEnergyRow], bath.volume,
+            e().intermolecular_energy.value, c.long_range_term, c.anti_taper_term, bath.pressure_volume,
+            bath.piston_kinetic};
+  }
+};
+
+TEST_F(PistonCorrectionsTest, EachCorrectionAddsItsEnergyPressureAndTerm) {
+  for (int molecular : {0, 1}) {
+    SCOPED_TRACE(molecular != 0 ? "molecular" : "atomic");
+    const PistonOutcome plain = step(molecular, kNone);
+    const PistonOutcome long_range = step(molecular, kLongRange);
+    const PistonOutcome anti_taper = step(molecular, kAntiTaper);
+    const double v = plain.volume;
+    ASSERT_EQ(long_range.volume, v);
+    ASSERT_EQ(anti_taper.volume, v);
+
+    EXPECT_EQ(plain.long_range_term, molecular != 0 ? 0.0 : kLeftAlone);
+    EXPECT_EQ(plain.anti_taper_term, 0.0);
+
+    EXPECT_DOUBLE_EQ(long_range.sample.potential, plain.sample.potential + kLongRangeEnergy / v);
+    EXPECT_DOUBLE_EQ(long_range.sample.pressure, plain.sample.pressure + kPressureUnit * kLongRangeVirial / (v * v));
+    EXPECT_EQ(long_range.intermolecular, plain.intermolecular);
+    // The atomic form keeps the virial part only.
+    const double long_range_term =
+        molecular != 0 ? (kLongRangeVirial - kLongRangeEnergy) / v : kLongRangeVirial / v;
+    EXPECT_DOUBLE_EQ(long_range.long_range_term, long_range_term);
+    EXPECT_EQ(long_range.anti_taper_term, 0.0);
+
+    EXPECT_DOUBLE_EQ(anti_taper.sample.potential, plain.sample.potential + kAntiTaperEnergy / v);
+    EXPECT_DOUBLE_EQ(anti_taper.sample.pressure, plain.sample.pressure + kPressureUnit * kAntiTaperVirial / (v * v));
+    EXPECT_DOUBLE_EQ(anti_taper.intermolecular, plain.intermolecular + kAntiTaperEnergy / v);
+    EXPECT_DOUBLE_EQ(anti_taper.anti_taper_term, kAntiTaperVirial / v - kAntiTaperEnergy / v);
+    EXPECT_EQ(anti_taper.long_range_term, plain.long_range_term);
+  }
+}
+
+// Only the atomic form counts the piston's own energies in the total.
+TEST_F(PistonCorrectionsTest, TheAtomicTotalAloneHoldsThePressureVolumeAndPistonKineticEnergies) {
+  for (int molecular : {0, 1}) {
+    for (int corrections : {kNone, kLongRange | kAntiTaper}) {
+      SCOPED_TRACE(::testing::Message() << (molecular != 0 ? "molecular" : "atomic") << ", corrections "
+                                        << corrections);
+      const PistonOutcome o = step(molecular, corrections);
+      ASSERT_GT(o.pressure_volume, 0.01);
+      ASSERT_GT(o.piston_kinetic, 0.0);
+      const double without_piston = o.sample.potential + o.sample.kinetic;
+      EXPECT_EQ(o.total, molecular != 0 ? without_piston : without_piston + (o.pressure_volume + o.piston_kinetic));
+    }
+  }
+}
+
 }  // namespace
