@@ -8,6 +8,8 @@ namespace vlt::engine {
 
 struct Engine;
 
-void esolv1(Engine& e);
+void esolv1(Engine& e);        // the entry
+void esolv1_pairs(Engine& e);  // the pair loop, with each charge's self term
+void esolv1_polar(Engine& e);  // the chain rule through the Born radii
 
 }  // namespace vlt::engine

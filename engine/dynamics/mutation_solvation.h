@@ -7,6 +7,8 @@ namespace vlt::engine {
 
 struct Engine;
 
-void esolv_old(Engine& e);
+void esolv_old(Engine& e);        // the entry
+void esolv_old_pairs(Engine& e);  // the polarization of every site pair, a site with itself included
+void esolv_old_polar(Engine& e);  // the chain rule through the Born radii
 
 }  // namespace vlt::engine

@@ -275,7 +275,6 @@ TEST_F(EnergyGradientTest, TermsOfLaterBuildsStopTheRun) {
   const std::vector<Case> cases = {
       {{"DELTAG"}, " GRADIENT  --  The Mutating Non-bonded Term (DELTAG) is not Available in this Build"},
       {{"DELTAG", "SOLVATE GBSA"}, " GRADIENT  --  The Mutating Non-bonded Term (DELTAG) is not Available in this Build"},
-      {{"SOLVATE GBSA"}, " GRADIENT  --  The Implicit Solvation Term (SOLVATE) is not Available in this Build"},
       {{"EXTRATERM"}, " GRADIENT  --  The Poisson-Boltzmann Term (EXTRATERM) is not Available in this Build"},
   };
   for (const Case& c : cases) {

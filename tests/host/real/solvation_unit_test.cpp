@@ -1,0 +1,102 @@
+// The core with the real engine on a unit in implicit solvent: one
+// flexible united-atom ethanol in vacuum with SOLVATE STILL, ten frames.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/host/core_process.h"
+
+namespace vlt_test {
+namespace {
+
+// The solvation set-up takes its radii and volumes from the atomic numbers
+// of the atom records, the bonded neighbours and the ideal bond lengths.
+const std::string kEthanolParameters = R"(
+      ##  united-atom ethanol  ##
+
+forcefield              ETHANOL-UA
+vdwtype                 LENNARD-JONES
+radiusrule              ARITHMETIC
+radiustype              SIGMA
+radiussize              DIAMETER
+epsilonrule             GEOMETRIC
+dielectric              1.0
+
+atom      1    1    CH3   "ethanol methyl"      6    15.035    1
+atom      2    2    CH2   "ethanol methylene"   6    14.027    2
+atom      3    3    O     "ethanol oxygen"      8    15.999    2
+atom      4    4    HO    "ethanol hydroxyl H"  1     1.008    1
+
+vdw       1    3.75      0.1947
+vdw       2    3.95      0.0914
+vdw       3    3.02      0.1848
+vdw       4    0.0       0.0
+
+bond      1    2         300.0    1.54
+bond      2    3         300.0    1.43
+bond      3    4         500.0    0.945
+
+angle     1    2    3     62.1    109.47
+angle     2    3    4     55.05   108.5
+
+torsion   1    2    3    4    0.417  0.0  1   -0.058  180.0  2   0.3735  0.0  3
+
+charge    1     0.0
+charge    2     0.265
+charge    3    -0.700
+charge    4     0.435
+)";
+
+const std::string kEthanol =
+    "     4  ethanol in implicit water\n"
+    "     1  CH3    0.000000    0.000000    0.100000     1     2\n"
+    "     2  CH2    1.540000    0.000000    0.000000     2     1     3\n"
+    "     3  O      2.016638    1.348227    0.000000     3     2     4\n"
+    "     4  HO     2.961503    1.332229    0.050000     4     3\n";
+
+UnitSpec solvatedEthanol() {
+  UnitSpec spec;
+  spec.atoms = 4;
+  spec.title = "ethanol";
+  spec.coordinates = kEthanol;
+  spec.keys = "ARCHIVE\nSOLVATE STILL\n";
+  spec.parameters = kEthanolParameters;
+  spec.steps = 100;
+  spec.time_step = 1.0f;
+  spec.frame_interval = 0.1f;  // units of 0.1 ps: 10 steps a frame
+  spec.temperature = 300.0f;
+  return spec;
+}
+
+class SolvationUnitTest : public CoreTest {};
+
+TEST_F(SolvationUnitTest, AnImplicitSolventRunEndsWithSignedResults) {
+  ASSERT_TRUE(pack(solvatedEthanol()));
+  const Outcome outcome = runCore();
+  ASSERT_EQ(outcome.code, 100) << coreLog();
+  std::vector<std::string> lines;
+  for (int frame = 1; frame <= 10; ++frame) lines.push_back("Finished a frame (" + std::to_string(frame) + ")\n");
+  lines.push_back("Veltrane2 Core Shutdown: FINISHED_UNIT\n");
+  EXPECT_TRUE(appearInOrder(coreLog(), lines));
+
+  const UnpackedResults results = unpack(resultsPath());
+  ASSERT_EQ(results.code, 0);
+  const std::string header = frameHeader60(solvatedEthanol().identifier);
+  // The archive section keeps every tenth frame: the tenth, its frame line
+  // and then the coordinate file's count record.
+  ASSERT_GE(results.archive.size(), 71u);
+  EXPECT_EQ(results.archive.substr(0, 64), header + "0010");
+  EXPECT_EQ(results.archive.substr(65, 6), "     4");
+  EXPECT_TRUE(
+      appearInOrder(results.summary, {"RunVariables\n", "SolventModel             GBSA/STILL\n", "FinalState\n"}));
+  // The first evaluation's record, then the trajectory.
+  EXPECT_TRUE(appearInOrder(
+      results.log, {"Solv:        0.0000 Total: ", " Molecular Dynamics Trajectory via Velocity Verlet Algorithm"}));
+  EXPECT_EQ(results.log.find("NaN"), std::string::npos);
+  EXPECT_EQ(results.log.find("Infinity"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vlt_test
