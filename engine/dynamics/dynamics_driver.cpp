@@ -12,6 +12,7 @@
 #include "engine/dynamics/frame_output.h"
 #include "engine/dynamics/multicanonical.h"
 #include "engine/dynamics/set_up_driver.h"
+#include "engine/dynamics/stochastic_dynamics.h"
 #include "engine/dynamics/verlet_integrators.h"
 #include "engine/setup/coordinate_file.h"
 #include "engine/setup/engine_context.h"
@@ -95,19 +96,29 @@ void writeColumnHeader(Engine& e, int step) {
   e.files.write(e.io_units.output, "");
 }
 
-void runSteps(Engine& e, int steps, double dt) {
-  engine::MdRunState& run = e.md_run_state;
+// With the piston at constant pressure, else at constant volume.
+void verletStep(Engine& e, double dt) {
   const double half_step = e.integrator_settings.half_step;
   const double half_step_squared = e.integrator_settings.half_step_squared;
-  const bool verlet = e.integrator_settings.integrator.view() == "VERLET    ";
+  if (e.bath_settings.andersen != 0 && e.bath_settings.isobaric != 0) {
+    engine::pverlet(e, dt, half_step, half_step_squared);
+  } else {
+    engine::verlet(e, dt, half_step, half_step_squared);
+  }
+}
+
+// Any other integrator name takes no step.
+void runSteps(Engine& e, int steps, double dt) {
+  const std::string_view integrator = e.integrator_settings.integrator.view();
+  const bool verlet = integrator == "VERLET    ";
+  const bool stochastic = integrator == "STOCHASTIC";
   for (int step = 1; step <= steps; ++step) {
-    run.current_step = step;
+    e.md_run_state.current_step = step;
     writeColumnHeader(e, step);
-    if (!verlet) continue;
-    if (e.bath_settings.andersen != 0 && e.bath_settings.isobaric != 0) {
-      engine::pverlet(e, dt, half_step, half_step_squared);
-    } else {
-      engine::verlet(e, dt, half_step, half_step_squared);
+    if (verlet) {
+      verletStep(e, dt);
+    } else if (stochastic) {
+      engine::sdstep(e, dt);
     }
   }
 }

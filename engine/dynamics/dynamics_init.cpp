@@ -28,8 +28,6 @@ using Integrator = FixedText<10>;
 constexpr double kLightestMass = 1.0;                    // amu
 constexpr double kForceToAcceleration = 418.4;           // kcal/mol/Angstrom per amu to Angstrom/ps^2
 constexpr double kKineticToKcal = 0.002390057361376673;  // amu Angstrom^2 / ps^2 to kcal/mol
-constexpr std::string_view kNoStochastic =
-    " MDINIT  --  Stochastic Dynamics (INTEGRATE STOCHASTIC, SDSTEP) is not Available in this Build";
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
@@ -185,7 +183,6 @@ void note(Engine& e, const std::string& vector_line, const std::string& energy_l
 void mdinit(Engine& e) {
   setDefaults(e);
   for (int i = 1; i <= e.key_lines.count; ++i) applyKeyword(e, e.key_lines.lines[at(i)]);
-  if (e.integrator_settings.integrator == Integrator("STOCHASTIC")) fatalWith(e, kNoStochastic);
   raiseSmallMasses(e);
   FixedText<kFileNameLength> name(std::string(e.file_names.base()) + ".dyn");
   version(name, "old");

@@ -57,6 +57,19 @@ struct StatisticsWork {
   std::array<double, kStatisticCount> run_squares{};
 };
 
+// Scratch of the stochastic step, kept between steps: the integration
+// coefficients of each atom, its random displacement and velocity kick,
+// and the radii of the surface that scales its friction.
+struct StochasticWork {
+  PerAtom<double> pfric{};
+  PerAtom<double> vfric{};           // ps
+  PerAtom<double> afric{};           // ps^2
+  PerAtom<Vector3> prand{};          // Angstrom
+  PerAtom<Vector3> vrand{};          // Angstrom/ps
+  PerAtom<double> surface_radius{};  // Angstrom
+  int friction_scaled = 0;           // the per-atom friction has been set in this run
+};
+
 // Scratch of the integrators, kept between steps.
 struct IntegratorWork {
   PerAtom<Vector3> previous_position{};

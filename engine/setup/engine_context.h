@@ -88,6 +88,7 @@ struct Engine {
   RandomStream random_stream;
   StatisticsWork statistics_work;
   IntegratorWork integrator_work;
+  StochasticWork stochastic_work;
   PairSearchArea pair_search;
 };
 

@@ -151,17 +151,13 @@ TEST_F(DynamicsInitTest, KeywordsSetTheIntegratorAndTheCouplingConstants) {
   }
 }
 
-TEST_F(DynamicsInitTest, StochasticDynamicsStopsTheRunByName) {
+TEST_F(DynamicsInitTest, StochasticDynamicsRunsWithoutThePeriodicBox) {
   prepare({"A-AXIS 30.0", "INTEGRATE Stochastic"});
   ASSERT_EQ(e().periodic_box.use_box, 1);
-  EXPECT_THROW(vlt::engine::mdinit(e()), FatalStop);
+  vlt::engine::mdinit(e());
+  EXPECT_EQ(e().integrator_settings.integrator.str(), "STOCHASTIC");
   EXPECT_EQ(e().periodic_box.use_box, 0);
-  const std::string text = log();
-  EXPECT_NE(text.find("\n MDINIT  --  Stochastic Dynamics (INTEGRATE STOCHASTIC, SDSTEP) is not Available in "
-                      "this Build\n"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(host_.faulty_reports, 1);
+  EXPECT_EQ(host_.faulty_reports, 0);
 }
 
 TEST_F(DynamicsInitTest, FreshStartInVacuumDrawsVelocitiesWithoutDriftOrSpin) {
