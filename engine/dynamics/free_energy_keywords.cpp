@@ -342,28 +342,6 @@ void checkSpring(Engine& e, const KeyScan& scan) {
   }
 }
 
-// Per coupling value λ: 1 - λ, α λ (1 - λ), λ, λ^4, 6 λ^4, 4 λ^3, 12 λ^4,
-// α (1 - λ)^2, the factors of the soft-core pair terms.
-void fillSoftcoreTable(FreeEnergyState& fe) {
-  const double alpha = fe.alpha;
-  auto& table = fe.softcore_table;
-  for (std::size_t row = 0; row < fe.coupling.size(); ++row) {
-    const double lambda = fe.coupling[row];
-    const double rest = 1.0 - lambda;
-    const double cube = lambda * lambda * lambda;
-    const double fourth = cube * lambda;
-    table[0][row] = rest;
-    table[1][row] = alpha * lambda * rest;
-    table[2][row] = lambda;
-    table[3][row] = fourth;
-    table[4][row] = 6.0 * fourth;
-    table[5][row] = 4.0 * cube;
-    table[6][row] = 12.0 * fourth;
-    table[7][row] = alpha * rest * rest;
-  }
-  fe.region_sign = {1.0, -1.0};
-}
-
 // With FAST-WATER the water is left out of the display by default.
 void limitDisplayLines(Engine& e) {
   MutationRanges& m = e.mutation_ranges;
@@ -383,6 +361,26 @@ void checkRunBookkeeping(Engine& e) {
 }
 
 }  // namespace
+
+void fillSoftcoreTable(FreeEnergyState& fe) {
+  const double alpha = fe.alpha;
+  auto& table = fe.softcore_table;
+  for (std::size_t row = 0; row < fe.coupling.size(); ++row) {
+    const double lambda = fe.coupling[row];
+    const double rest = 1.0 - lambda;
+    const double cube = lambda * lambda * lambda;
+    const double fourth = cube * lambda;
+    table[0][row] = rest;
+    table[1][row] = alpha * lambda * rest;
+    table[2][row] = lambda;
+    table[3][row] = fourth;
+    table[4][row] = 6.0 * fourth;
+    table[5][row] = 4.0 * cube;
+    table[6][row] = 12.0 * fourth;
+    table[7][row] = alpha * rest * rest;
+  }
+  fe.region_sign = {1.0, -1.0};
+}
 
 void kdeltag(Engine& e) {
   setDefaults(e);

@@ -6,7 +6,14 @@
 namespace vlt::engine {
 
 struct Engine;
+struct FreeEnergyState;
 
 void kdeltag(Engine& e);
+
+// The soft-core coefficient table from the 12 coupling values and alpha:
+// per value L, 1 - L, alpha L (1 - L), L, L^4, 6 L^4, 4 L^3, 12 L^4 and
+// alpha (1 - L)^2, the factors of the soft-core pair terms; and the two
+// region signs.
+void fillSoftcoreTable(FreeEnergyState& fe);
 
 }  // namespace vlt::engine

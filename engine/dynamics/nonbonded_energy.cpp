@@ -16,18 +16,6 @@ constexpr std::string_view kReplicaNotice = "cutoffs too large for speed method"
 
 constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
-void clearOwnOutputs(Engine& e) {
-  EnergyComponents& energy = e.energy_components;
-  energy.slot[slot::vdw] = 0.0;
-  energy.slot[slot::vdw14] = 0.0;
-  energy.slot[slot::charge] = 0.0;
-  const int n = e.atom_coordinates.count;
-  for (int array : {term_array::vdw, term_array::charge, term_array::nonbonded}) {
-    PerAtom<Vector3>& gradient = e.gradient_components.array[at(array)];
-    for (int atom = 1; atom <= n; ++atom) gradient[at(atom)] = {0.0, 0.0, 0.0};
-  }
-}
-
 void resetWork(Engine& e, const AtomTable& atoms) {
   NonbondedWork& work = e.nonbonded_work;
   for (int atom = 1; atom <= e.atom_coordinates.count; ++atom) {
@@ -58,24 +46,34 @@ void rowOf(Engine& e, const AtomTable& atoms, const PairConstants& constants, in
   block.endRow();
 }
 
-// After the pairs, a system that needs replicas for its cutoff is told
-// that only the nearest image was taken.
-void noteReplicas(Engine& e) {
-  if (e.periodic_box.use_replica == 0) return;
-  e.files.writeError("");
-  e.files.writeError(kReplicaNotice);
-}
-
 // The start of both loops: outputs cleared, the constants of the call and
 // the per-atom values, the working storage rebuilt.
 void beginEvaluation(Engine& e, PairConstants& constants, AtomTable& atoms) {
-  clearOwnOutputs(e);
+  clearNonbondedOutputs(e);
   constants = pairConstants(e);
   prepareAtoms(e, constants, atoms);
   resetWork(e, atoms);
 }
 
 }  // namespace
+
+void clearNonbondedOutputs(Engine& e) {
+  EnergyComponents& energy = e.energy_components;
+  energy.slot[slot::vdw] = 0.0;
+  energy.slot[slot::vdw14] = 0.0;
+  energy.slot[slot::charge] = 0.0;
+  const int n = e.atom_coordinates.count;
+  for (int array : {term_array::vdw, term_array::charge, term_array::nonbonded}) {
+    PerAtom<Vector3>& gradient = e.gradient_components.array[at(array)];
+    for (int atom = 1; atom <= n; ++atom) gradient[at(atom)] = {0.0, 0.0, 0.0};
+  }
+}
+
+void noteReplicas(Engine& e) {
+  if (e.periodic_box.use_replica == 0) return;
+  e.files.writeError("");
+  e.files.writeError(kReplicaNotice);
+}
 
 // LIGHTS asks for the ordered pair search of the speed method. Returning
 // without it would drop the whole non-bonded energy; both loops below find

@@ -22,12 +22,6 @@ int centreOf(const Engine& e, int atom) {
   return centre >= 1 && centre <= e.atom_coordinates.count ? centre : atom;
 }
 
-double siteCharge(const Engine& e, int atom) {
-  const ChargeList& sites = e.charge_list;
-  const int site = sites.site_of_atom[at(atom)];
-  return site >= 1 && site <= sites.count ? sites.charge[at(site)] : 0.0;
-}
-
 // The classes in use, numbered from 0, and their pair tables.
 void prepareTypes(const Engine& e, const PairConstants& constants, AtomTable& atoms) {
   const int n = e.atom_coordinates.count;
@@ -82,6 +76,12 @@ void add(Vector3& g, double x, double y, double z) {
 double laneTotal(const std::array<double, kLanes>& l) { return (l[0] + l[1]) + (l[2] + l[3]); }
 
 }  // namespace
+
+double siteCharge(const Engine& e, int atom) {
+  const ChargeList& sites = e.charge_list;
+  const int site = sites.site_of_atom[at(atom)];
+  return site >= 1 && site <= sites.count ? sites.charge[at(site)] : 0.0;
+}
 
 PairConstants pairConstants(Engine& e) {
   PairConstants k;

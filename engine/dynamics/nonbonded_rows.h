@@ -57,6 +57,9 @@ struct AtomTable {
   int centre(int atom) const { return record[static_cast<std::size_t>(atom)].centre; }
 };
 
+// The charge of the atom's site, 0.0 for an atom without one.
+double siteCharge(const Engine& e, int atom);
+
 // The constants of the call (switch "CHARGE" runs here) and the atom table.
 PairConstants pairConstants(Engine& e);
 void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& atoms);

@@ -1,5 +1,6 @@
 #include "engine/dynamics/set_up_driver.h"
 
+#include "engine/dynamics/mutation_set_up.h"
 #include "engine/dynamics/periodic_images.h"
 #include "engine/dynamics/vdw_parameters.h"
 #include "engine/setup/active_atoms.h"
@@ -67,6 +68,7 @@ void mechanic(Engine& e) {
   if (e.output_switches.abort != 0) {
     fatalWith(e, " MECHANIC  --  Some Required Potential Energy Parameters are Undefined");
   }
+  if (e.free_energy_state.mutation != 0) checkMutatingNonbonded(e);
 }
 
 }  // namespace vlt::engine

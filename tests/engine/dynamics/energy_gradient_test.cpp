@@ -273,8 +273,6 @@ TEST_F(EnergyGradientTest, TermsOfLaterBuildsStopTheRun) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"DELTAG"}, " GRADIENT  --  The Mutating Non-bonded Term (DELTAG) is not Available in this Build"},
-      {{"DELTAG", "SOLVATE GBSA"}, " GRADIENT  --  The Mutating Non-bonded Term (DELTAG) is not Available in this Build"},
       {{"EXTRATERM"}, " GRADIENT  --  The Poisson-Boltzmann Term (EXTRATERM) is not Available in this Build"},
   };
   for (const Case& c : cases) {
