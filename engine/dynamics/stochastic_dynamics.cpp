@@ -11,6 +11,7 @@
 #include "engine/dynamics/bond_constraints.h"
 #include "engine/dynamics/energy_gradient.h"
 #include "engine/dynamics/frame_output.h"
+#include "engine/dynamics/kinetic_energy.h"
 #include "engine/dynamics/random_numbers.h"
 #include "engine/dynamics/run_statistics.h"
 #include "engine/dynamics/step_checks.h"
@@ -111,16 +112,6 @@ void setSurfaceRadii(Engine& e) {
     const double radius = e.forcefield_tables.vdw_radius[at(e.atom_identities.atom_class[at(i)])];
     w.surface_radius[at(i)] = radius == 0.0 ? 0.0 : kMinimumToSigma * radius;
   }
-}
-
-double kineticEnergy(const Engine& e) {
-  double sum = 0.0;
-  for (int i = 1; i <= e.atom_coordinates.count; ++i) {
-    if (!active(e, i)) continue;
-    const Vector3& v = e.motion_arrays.velocity[at(i)];
-    sum += e.atom_identities.mass[at(i)] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  }
-  return sum * 0.5 / kForceToAcceleration;
 }
 
 // The bath moves the centre of mass too: only the constraints take

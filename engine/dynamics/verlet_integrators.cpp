@@ -9,6 +9,7 @@
 #include "engine/dynamics/bond_constraints.h"
 #include "engine/dynamics/energy_gradient.h"
 #include "engine/dynamics/frame_output.h"
+#include "engine/dynamics/kinetic_energy.h"
 #include "engine/dynamics/run_statistics.h"
 #include "engine/dynamics/step_checks.h"
 #include "engine/setup/engine_context.h"
@@ -18,12 +19,9 @@ namespace vlt::engine {
 namespace {
 
 constexpr double kForceToAcceleration = 418.4;
-constexpr double kAccelerationToEnergy = 0.002390057361376673;
 constexpr double kGasConstant = 0.00198717623;
 constexpr double kPressureUnit = 68569.5;
 constexpr double kPressureVolumeToEnergy = 1.4583743501119303e-05;
-
-std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
 bool active(const Engine& e, int i) { return e.active_atoms.flag[at(i)] != 0; }
 bool constrained(const Engine& e) { return e.rattle_constraints.use_rattle != 0; }
@@ -36,16 +34,6 @@ struct Step {
   double dt_half;
   double dt2_half;
 };
-
-double kineticEnergy(const Engine& e) {
-  double sum = 0.0;
-  for (int i = 1; i <= e.atom_coordinates.count; ++i) {
-    if (!active(e, i)) continue;
-    const Vector3& v = e.motion_arrays.velocity[at(i)];
-    sum += e.atom_identities.mass[at(i)] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  }
-  return 0.5 * kAccelerationToEnergy * sum;
-}
 
 // A system with nothing left free to move has no temperature.
 double temperatureOf(const Step& s, double kinetic) {

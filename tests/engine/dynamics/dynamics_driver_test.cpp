@@ -12,6 +12,7 @@
 #include "tests/engine/setup/recording_host.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/test_files.h"
+#include "tests/engine/dynamics/one_water.h"
 
 namespace {
 
@@ -20,18 +21,8 @@ using vlt_test::FatalStop;
 const std::string kNormalEnd = "MORVIN is Exiting following Normal Termination";
 const std::string kFatalEnd = "\n MORVIN is Unable to Continue; Terminating the Current Calculation\n\n";
 
-// One flexible water of the shared force field, in vacuum.
-const std::string kWater =
-    "     3  water\n"
-    "     1  OW    0.000000    0.000000    0.000000     6     2     3\n"
-    "     2  HW    0.957200    0.000000    0.000000     7     1\n"
-    "     3  HW   -0.239987    0.926627    0.000000     7     1\n";
-
-std::string padded(const std::string& text, std::size_t width) {
-  std::string out = text;
-  out.resize(width, ' ');
-  return out;
-}
+using vlt_test::padded;
+const std::string& kWater = vlt_test::kOneWater;
 
 class DynamicsDriverTest : public ::testing::Test {
  protected:

@@ -21,6 +21,7 @@
 #include "tests/engine/setup/recording_host.h"
 #include "tests/engine/setup/topology_fixture.h"
 #include "tests/support/test_files.h"
+#include "tests/engine/dynamics/one_water.h"
 
 namespace {
 
@@ -445,17 +446,8 @@ TEST_F(StochasticStepTest, RefusesARunWithNoDegreesOfFreedom) {
 
 // Whole runs through the dynamics driver, on one flexible water in vacuum.
 
-const std::string kWater =
-    "     3  water\n"
-    "     1  OW    0.000000    0.000000    0.000000     6     2     3\n"
-    "     2  HW    0.957200    0.000000    0.000000     7     1\n"
-    "     3  HW   -0.239987    0.926627    0.000000     7     1\n";
-
-std::string padded(const std::string& text, std::size_t width) {
-  std::string out = text;
-  out.resize(width, ' ');
-  return out;
-}
+using vlt_test::padded;
+const std::string& kWater = vlt_test::kOneWater;
 
 class StochasticRunTest : public ::testing::Test {
  protected:
