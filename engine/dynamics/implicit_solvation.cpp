@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dynamics/born_chain_rule.h"
+#include "engine/dynamics/born_pair_booking.h"
 #include "engine/dynamics/born_radii.h"
 #include "engine/dynamics/charge_taper.h"
 #include "engine/dynamics/generalized_born.h"
@@ -129,17 +130,8 @@ void book(Engine& e, int i, int k, PairKind kind, const Vector3& d, const PairEn
     slots[slot::charge] += pair.coulomb;
     slots[at(kind == PairKind::one_four ? slot::vdw14 : slot::vdw)] += pair.vdw;
   }
-  PerAtom<Vector3>& g = e.gradient_components.array[term_array::nonbonded];
-  auto& virial = e.virial_tensor.component;
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    const double de = pair.de_r * d[axis];
-    g[at(i)][axis] += de;
-    g[at(k)][axis] -= de;
-    virial[axis + 1] += de * d[axis];
-  }
-  SolvationArrays& s = e.solvation_arrays;
-  s.born_chain_sum[at(i)] += s.born_radius[at(k)] * pair.de_dp;
-  s.born_chain_sum[at(k)] += s.born_radius[at(i)] * pair.de_dp;
+  addPairGradient(e, e.gradient_components.array[term_array::nonbonded], i, k, d, pair.de_r);
+  addChainSums(e, i, k, pair.de_dp);
   const PerAtom<int>& molecule = e.molecule_lists.molecule_of;
   if (molecule[at(i)] != molecule[at(k)]) e.intermolecular_energy.value += pair.gb + pair.coulomb + pair.vdw;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dynamics/born_chain_rule.h"
+#include "engine/dynamics/born_pair_booking.h"
 #include "engine/dynamics/born_radii.h"
 #include "engine/dynamics/charge_taper.h"
 #include "engine/dynamics/generalized_born.h"
@@ -50,17 +51,8 @@ bool active(const Engine& e, int atom) { return e.active_atoms.flag[at(atom)] !=
 // A pair of distinct sites: its energy, gradient, virial and chain sums.
 void bookPair(Engine& e, int a, int b, const Vector3& d, const BornPair& pair) {
   e.energy_components.slot[slot::solvation] += pair.energy;
-  PerAtom<Vector3>& g = e.gradient_components.array[term_array::solvation];
-  auto& virial = e.virial_tensor.component;
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    const double de = pair.de_r * d[axis];
-    g[at(a)][axis] += de;
-    g[at(b)][axis] -= de;
-    virial[axis + 1] += de * d[axis];
-  }
-  SolvationArrays& s = e.solvation_arrays;
-  s.born_chain_sum[at(a)] += s.born_radius[at(b)] * pair.de_dp;
-  s.born_chain_sum[at(b)] += s.born_radius[at(a)] * pair.de_dp;
+  addPairGradient(e, e.gradient_components.array[term_array::solvation], a, b, d, pair.de_r);
+  addChainSums(e, a, b, pair.de_dp);
   const PerAtom<int>& molecule = e.molecule_lists.molecule_of;
   if (molecule[at(a)] != molecule[at(b)]) e.intermolecular_energy.value += pair.energy;
 }

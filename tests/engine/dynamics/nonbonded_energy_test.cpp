@@ -19,6 +19,7 @@
 #include "tests/engine/setup/engine_fixture.h"
 #include "tests/engine/setup/forcefield_fixture.h"
 #include "tests/engine/setup/topology_fixture.h"
+#include "tests/engine/dynamics/topology_links.h"
 
 namespace {
 
@@ -127,21 +128,9 @@ class NonbondedEnergyTest : public vlt_test::EngineFixture {
     }
   }
 
-  void bond(int a, int b) {
-    auto& lists = e().connectivity_lists;
-    lists.neighbour[at(a)][at(lists.count[at(a)]++)] = b;
-    lists.neighbour[at(b)][at(lists.count[at(b)]++)] = a;
-  }
-  void partner13(int a, int b) {
-    auto& p = e().partner_lists;
-    p.partner13[at(a)][at(p.count13[at(a)]++)] = b;
-    p.partner13[at(b)][at(p.count13[at(b)]++)] = a;
-  }
-  void partner14(int a, int b) {
-    auto& p = e().partner_lists;
-    p.partner14[at(a)][at(p.count14[at(a)]++)] = b;
-    p.partner14[at(b)][at(p.count14[at(b)]++)] = a;
-  }
+  void bond(int a, int b) { vlt_test::linkBond(e(), a, b); }
+  void partner13(int a, int b) { vlt_test::linkPartner13(e(), a, b); }
+  void partner14(int a, int b) { vlt_test::linkPartner14(e(), a, b); }
 
   void cell(const std::vector<std::string>& keys) {
     vlt_test::setKeyLines(e(), keys);

@@ -16,6 +16,7 @@
 #include "engine/setup/engine_context.h"
 #include "tests/engine/dynamics/finite_difference.h"
 #include "tests/engine/setup/engine_fixture.h"
+#include "tests/engine/dynamics/topology_links.h"
 
 namespace vlt_test {
 
@@ -113,21 +114,9 @@ class SolvationFixture : public EngineFixture {
     s.ace_radius[at(ci)][at(ck)] = radius;
   }
 
-  void bond(int a, int b) {
-    auto& lists = e().connectivity_lists;
-    lists.neighbour[at(a)][at(lists.count[at(a)]++)] = b;
-    lists.neighbour[at(b)][at(lists.count[at(b)]++)] = a;
-  }
-  void partner13(int a, int b) {
-    auto& p = e().partner_lists;
-    p.partner13[at(a)][at(p.count13[at(a)]++)] = b;
-    p.partner13[at(b)][at(p.count13[at(b)]++)] = a;
-  }
-  void partner14(int a, int b) {
-    auto& p = e().partner_lists;
-    p.partner14[at(a)][at(p.count14[at(a)]++)] = b;
-    p.partner14[at(b)][at(p.count14[at(b)]++)] = a;
-  }
+  void bond(int a, int b) { linkBond(e(), a, b); }
+  void partner13(int a, int b) { linkPartner13(e(), a, b); }
+  void partner14(int a, int b) { linkPartner14(e(), a, b); }
 
   double energyOf(int s) const { return engine_->energy_components.slot[at(s)]; }
   double bornRadius(int atom) const { return engine_->solvation_arrays.born_radius[at(atom)]; }
