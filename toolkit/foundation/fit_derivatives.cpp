@@ -1,5 +1,7 @@
 #include "toolkit/foundation/fit_derivatives.h"
 
+#include "toolkit/foundation/foundation_state.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -78,12 +80,7 @@ void copy_out(const std::array<double, N>& from, double* out) {
 
 }  // namespace
 
-FitState& fit_state() {
-  static FitState state;
-  return state;
-}
-
-void reset_fit_state() { fit_state() = FitState{}; }
+FitState& fit_state() { return foundation_state().fit; }
 
 std::array<double, 9> point_gradient_moments(std::span<const double> points, std::span<const double> gradients) {
   std::array<double, 9> s{};

@@ -23,7 +23,6 @@ struct FitState {
   double penalty_weight = 0.0;
 };
 FitState& fit_state();
-void reset_fit_state();
 
 // S_ab = sum_i p_i,a G_i,b, row-major.
 std::array<double, 9> point_gradient_moments(std::span<const double> points, std::span<const double> gradients);

@@ -1,5 +1,7 @@
 #include "toolkit/foundation/popcount_table.h"
 
+#include "toolkit/foundation/foundation_state.h"
+
 namespace vlt::toolkit {
 
 namespace {
@@ -12,12 +14,7 @@ constexpr std::array<std::uint16_t, 256> byteCounts() {
 
 }  // namespace
 
-PopcountTable& popcountTable() {
-  static PopcountTable table;
-  return table;
-}
-
-void resetPopcountTable() { popcountTable().counts.fill(0); }
+PopcountTable& popcountTable() { return foundation_state().popcount; }
 
 // Each 16-bit entry is the sum of the counts of its high and low bytes.
 void fillPopcountTable(PopcountTable& table) {

@@ -14,8 +14,6 @@ struct PopcountTable {
 };
 
 PopcountTable& popcountTable();
-// Back to the empty table, for tests.
-void resetPopcountTable();
 
 void fillPopcountTable(PopcountTable& table);
 void popcountWords(const PopcountTable& table, std::span<const std::uint32_t> words, std::span<int> counts);

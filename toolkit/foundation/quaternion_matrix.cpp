@@ -147,6 +147,24 @@ int quaternion_to_matrix(const float quaternion[4], float matrix[9]) {
   return done ? 1 : 0;
 }
 
+int quaternion_to_rows(int normalise, const float quaternion[4], float rows[3][3]) {
+  const vlt::toolkit::Quaternion q{quaternion[0], quaternion[1], quaternion[2], quaternion[3]};
+  vlt::toolkit::RotationMatrix m = vlt::toolkit::unnormalised_rotation_matrix(q);
+  int result = 1;
+  if (normalise == 1) {
+    const float norm = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    if (norm == 0.0f) {
+      result = 0;  // every element is 0 already: dividing would make NaNs of them
+    } else {
+      for (float& element : m) element /= norm;
+    }
+  }
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) rows[r][c] = m[3 * r + c];
+  }
+  return result;
+}
+
 void matrix_to_quaternion(const float matrix[9], float quaternion[4]) {
   const vlt::toolkit::Quaternion q = vlt::toolkit::quaternion_of_matrix(matrix_from(matrix));
   for (int i = 0; i < 4; ++i) quaternion[i] = q[i];

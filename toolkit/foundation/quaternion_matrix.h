@@ -25,6 +25,10 @@ Quaternion quaternion_of_matrix(const RotationMatrix& matrix);
 
 // Result 1; 0 for the zero quaternion, with an all-zero matrix.
 int quaternion_to_matrix(const float quaternion[4], float matrix[9]);
+// The rows of the same matrix, unscaled for normalise 0 and divided by |q|^2
+// for normalise 1. Result 1; 0, with all-zero rows, when normalising the
+// zero quaternion.
+int quaternion_to_rows(int normalise, const float quaternion[4], float rows[3][3]);
 void matrix_to_quaternion(const float matrix[9], float quaternion[4]);
 void quaternion_from_matrix(const float matrix[9], float quaternion[4]);
 // Reseeds std::srand with 1 on every call, so every call gives one and the

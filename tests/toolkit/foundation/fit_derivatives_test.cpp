@@ -1,3 +1,4 @@
+#include "toolkit/foundation/foundation_state.h"
 #include "toolkit/foundation/fit_derivatives.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +80,8 @@ double second_partial(const std::function<double(const Theta&)>& f, const Theta&
 
 class FitDerivatives : public ::testing::Test {
  protected:
-  void SetUp() override { vlt::toolkit::reset_fit_state(); }
-  void TearDown() override { vlt::toolkit::reset_fit_state(); }
+  void SetUp() override { vlt::toolkit::reset_foundation_state(); }
+  void TearDown() override { vlt::toolkit::reset_foundation_state(); }
 };
 
 TEST_F(FitDerivatives, OnePointHandValue) {

@@ -1,3 +1,4 @@
+#include "toolkit/foundation/foundation_state.h"
 #include "toolkit/foundation/popcount_table.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,8 @@ namespace {
 
 class PopcountTableTest : public testing::Test {
  protected:
-  void SetUp() override { vlt::toolkit::resetPopcountTable(); }
-  void TearDown() override { vlt::toolkit::resetPopcountTable(); }
+  void SetUp() override { vlt::toolkit::reset_foundation_state(); }
+  void TearDown() override { vlt::toolkit::reset_foundation_state(); }
 };
 
 TEST_F(PopcountTableTest, TableEntries) {

@@ -177,4 +177,49 @@ TEST(RandomRotationMatrix, SameRotationOnEveryCall) {
   expect_rotation(first, 1e-6);
 }
 
+using Rows = std::array<std::array<float, 3>, 3>;
+
+Rows rows_of(int normalise, const std::array<float, 4>& q, int expected_result = 1) {
+  float rows[3][3];
+  for (auto& row : rows) {
+    for (float& e : row) e = 7.0f;
+  }
+  EXPECT_EQ(quaternion_to_rows(normalise, q.data(), rows), expected_result);
+  Rows out;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) out[r][c] = rows[r][c];
+  }
+  return out;
+}
+
+TEST(QuaternionToRows, HandValuesUnscaledAndNormalised) {
+  // (1, 2, 3, 4): |q|^2 = 30.
+  const Rows plain = rows_of(0, {1, 2, 3, 4});
+  EXPECT_EQ(plain, (Rows{{{-20, 20, 10}, {4, -10, 28}, {22, 20, 4}}}));
+  const Rows unit = rows_of(1, {1, 2, 3, 4});
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(unit[r][c], plain[r][c] / 30.0f) << r << ", " << c;
+  }
+}
+
+TEST(QuaternionToRows, RowsAreTheTransformMatrix) {
+  const float h = std::sqrt(0.5f);
+  const Rows quarter = rows_of(1, {h, 0, 0, h});
+  const float expected[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(quarter[r][c], expected[r][c], 1e-6) << r << ", " << c;
+  }
+  const Quat q{0.3, -0.5, 0.7, 0.1};
+  const Matrix m = matrix_of(q);
+  const Rows rows = rows_of(1, {0.3f, -0.5f, 0.7f, 0.1f});
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rows[r][c], m[3 * r + c], 1e-6) << r << ", " << c;
+  }
+}
+
+TEST(QuaternionToRows, ZeroQuaternion) {
+  EXPECT_EQ(rows_of(0, {0, 0, 0, 0}), Rows{});
+  EXPECT_EQ(rows_of(1, {0, 0, 0, 0}, 0), Rows{});
+}
+
 }  // namespace

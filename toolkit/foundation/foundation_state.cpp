@@ -1,0 +1,25 @@
+#include "toolkit/foundation/foundation_state.h"
+
+#include <memory>
+
+namespace vlt::toolkit {
+
+namespace {
+
+std::unique_ptr<FoundationState>& state_holder() {
+  static std::unique_ptr<FoundationState> state = std::make_unique<FoundationState>();
+  return state;
+}
+
+}  // namespace
+
+FoundationState& foundation_state() { return *state_holder(); }
+
+void reset_foundation_state() {
+  // Destroy first, then make anew: the old state's members must be gone
+  // before a fresh object system can draw its first handles.
+  state_holder().reset();
+  state_holder() = std::make_unique<FoundationState>();
+}
+
+}  // namespace vlt::toolkit

@@ -1,0 +1,33 @@
+#pragma once
+// The toolkit foundation's process-wide state: one struct, one accessor.
+// Everything here comes into being on first use and lives until the process
+// ends; tests start from a clean state with reset_foundation_state.
+
+#include "toolkit/foundation/file_registry.h"
+#include "toolkit/foundation/fit_derivatives.h"
+#include "toolkit/foundation/memory_table_state.h"
+#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/object_system_state.h"
+#include "toolkit/foundation/popcount_table.h"
+#include "toolkit/foundation/random_generators.h"
+#include "toolkit/foundation/tracked_memory.h"
+
+namespace vlt::toolkit {
+
+struct FoundationState {
+  MessageQueues queues;
+  TrackedMemory tracked_memory;
+  GeneratorTable generators;
+  MemoryTables memory_tables;
+  ObjectSystem objects;
+  FileRegistry files;
+  PopcountTable popcount;
+  FitState fit;
+};
+
+FoundationState& foundation_state();
+// Frees every table, block and generator, closes every registered file and
+// starts again as a fresh process would.
+void reset_foundation_state();
+
+}  // namespace vlt::toolkit
