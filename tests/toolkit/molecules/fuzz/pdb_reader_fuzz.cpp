@@ -1,0 +1,115 @@
+// libFuzzer target: the PDB readers on arbitrary bytes. Each input is read
+// in every mode into a fresh molecule's own table, as the molecule loader
+// does, turned into the molecule with its bonds and written out again, so
+// the conversions and writers see every record the readers can make.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "toolkit/foundation/list_object.h"
+#include "toolkit/molecules/molecule_accessors.h"
+#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/molecules_state.h"
+#include "toolkit/molecules/pdb_conversions.h"
+#include "toolkit/molecules/pdb_reader.h"
+#include "toolkit/molecules/pdb_writer.h"
+
+namespace {
+
+struct Scratch {
+  std::filesystem::path directory;
+  std::string input;
+  std::string output;
+
+  Scratch() {
+    std::error_code ignored;
+    directory = std::filesystem::temp_directory_path(ignored) / ("pdb_reader_fuzz." + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory, ignored);
+    input = (directory / "input.pdb").string();
+    output = (directory / "output.pdb").string();
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+  }
+};
+
+const Scratch& scratch() {
+  static const Scratch files;
+  return files;
+}
+
+bool store(const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(scratch().input.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
+}
+
+void read_as_molecule(int mode) {
+  const int molecule = vq_make_molecule();
+  pdb_atom_record* records = nullptr;
+  int count = 0;
+  float* radii = nullptr;
+  float* charges = nullptr;
+  int* pairs = nullptr;
+  int pair_count = 0;
+  if (read_pdb_file(molecule, scratch().input.c_str(), mode, &records, &count, &radii, &charges, 1, &pairs,
+                    &pair_count) == 1) {
+    pdb_array_to_molecule(molecule, records, count);
+    const bool delphi = mode == 1 || mode == -2;
+    if (delphi) {
+      vq_set_molecule_radii(radii, molecule);
+      vq_set_molecule_charges(charges, molecule);
+    }
+    make_bonds_from_conect(pairs, pair_count, molecule);
+    write_molecule_pdb(scratch().output.c_str(), delphi ? "delphi_pdb" : "pdb", molecule);
+  }
+  vq_delete_molecule(molecule);
+}
+
+void read_as_list(int mode) {
+  const int owner = vq_make_molecule();
+  const std::string names = scratch().input + '\0';
+  const int offsets[2] = {0, static_cast<int>(names.size())};
+  pdb_atom_record* records = nullptr;
+  int count = 0;
+  int cumulative = 0;
+  float* radii = nullptr;
+  float* charges = nullptr;
+  if (read_pdbs(owner, 1, names.data(), offsets, &records, &count, &cumulative, mode, &radii, &charges) == 1 &&
+      count > 0) {
+    const int list = vq_make_list();
+    extract_molecules_from_pdb_array(list, records, charges, radii, "fuzz.pdb", 0, count);
+    write_molecule_list_pdb(scratch().output.c_str(), mode == -2 ? "delphi_pdb" : "pdb", list);
+  }
+  char* titles = nullptr;
+  int total = 0, title_count = 0, title_bytes = 0;
+  records = nullptr;
+  radii = nullptr;
+  charges = nullptr;
+  append_pdb_file(owner, scratch().input.c_str(), mode, &records, &total, 0, &titles, &title_count, &title_bytes,
+                  &radii, &charges);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // read_pdbs announces itself on standard output at every call.
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vlt::toolkit::reset_molecules_state();
+  if (!store(data, size)) return 0;
+  for (int mode : {0, -1, 1, -2, 2}) read_as_molecule(mode);
+  for (int mode : {-1, -2}) read_as_list(mode);
+  return 0;
+}
