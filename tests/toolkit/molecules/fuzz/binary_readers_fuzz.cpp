@@ -1,0 +1,124 @@
+// libFuzzer target: the binary molecule readers (and the connection-table
+// reader) on arbitrary bytes. The first byte picks the reader, the rest is
+// the file. What a reader accepts is written out again, so the writers see
+// every molecule the readers can make.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "toolkit/foundation/list_object.h"
+#include "toolkit/molecules/binary_pdb.h"
+#include "toolkit/molecules/connection_table_reader.h"
+#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/molecule_object_file.h"
+#include "toolkit/molecules/molecules_state.h"
+#include "toolkit/molecules/packed_molecule.h"
+
+namespace {
+
+// The reader each first byte picks, modulo the count.
+enum Reader : std::uint8_t { kBinaryPdb, kDelphiBinaryPdb, kPackedFile, kMoleculeObject, kConnectionTable, kReaders };
+
+struct Scratch {
+  std::filesystem::path directory;
+  std::string input;
+  std::string output;
+
+  Scratch() {
+    std::error_code ignored;
+    directory = std::filesystem::temp_directory_path(ignored) / ("binary_readers_fuzz." + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory, ignored);
+    input = (directory / "input").string();
+    output = (directory / "output").string();
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+  }
+};
+
+const Scratch& scratch() {
+  static const Scratch files;
+  return files;
+}
+
+bool store(std::span<const std::uint8_t> bytes) {
+  std::FILE* file = std::fopen(scratch().input.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+std::vector<int> molecules_of(int list) {
+  std::vector<int> molecules;
+  const vlt::toolkit::ListRecord* record = vlt::toolkit::list_record(list);
+  if (record == nullptr) return molecules;
+  for (const int item : vlt::toolkit::list_items(*record)) molecules.push_back(item);
+  return molecules;
+}
+
+void binary_pdb(const char* keyword) {
+  int list = 0;
+  if (read_binary_pdb_list(scratch().input.c_str(), keyword, &list) == 1)
+    write_binary_pdb_list(scratch().output.c_str(), keyword, list);
+}
+
+void packed_file(std::span<const std::uint8_t> file) {
+  const auto stream = vlt::toolkit::packed_stream_of_file(file);
+  if (!stream) return;
+  std::vector<int> molecules;
+  std::int64_t position = 0;
+  while (stream->bit_count - position >= vlt::toolkit::kPackedMarkerBits) {
+    const int molecule = vq_make_molecule();
+    if (read_packed_molecule(molecule, stream->words.data(), &position, stream->bit_count) != 1) break;
+    molecules.push_back(molecule);
+  }
+  vlt::toolkit::packed_file_bytes(molecules);
+}
+
+void molecule_object() {
+  int molecule = 0;
+  if (read_molecule_object_file(scratch().input.c_str(), &molecule) == 1)
+    write_molecule_object_file(scratch().output.c_str(), molecule);
+}
+
+void connection_table() {
+  int list = 0;
+  if (read_connection_table_file(scratch().input.c_str(), &list) == 1)
+    vlt::toolkit::packed_file_bytes(molecules_of(list));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  vlt::toolkit::reset_molecules_state();
+  const std::span<const std::uint8_t> file(data + 1, size - 1);
+  if (!store(file)) return 0;
+  switch (data[0] % kReaders) {
+    case kBinaryPdb:
+      binary_pdb("binary_pdb");
+      break;
+    case kDelphiBinaryPdb:
+      binary_pdb("delphi_binary_pdb");
+      break;
+    case kPackedFile:
+      packed_file(file);
+      break;
+    case kMoleculeObject:
+      molecule_object();
+      break;
+    default:
+      connection_table();
+      break;
+  }
+  return 0;
+}
