@@ -8,6 +8,7 @@
 
 #include "tests/support/printed.h"
 #include "tests/support/test_files.h"
+#include "tests/toolkit/molecules/molecule_file_test_base.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/foundation/printer.h"
@@ -43,21 +44,8 @@ std::string last_message(const vlt::toolkit::MessageQueue& queue) {
 std::string last_error() { return last_message(vlt::toolkit::message_queues().errors); }
 std::string last_warning() { return last_message(vlt::toolkit::message_queues().warnings); }
 
-class Mol2Test : public ::testing::Test {
+class Mol2Test : public molecule_testing::MoleculeFileTest {
  protected:
-  void SetUp() override {
-    vlt::toolkit::reset_molecules_state();
-    ASSERT_TRUE(dir_.ok());
-    owner_ = vq_make_molecule();
-    vq_set_verbosity("standard", owner_);
-  }
-  void TearDown() override { vlt::toolkit::reset_molecules_state(); }
-
-  std::string file(const std::string& name, const std::string& text) {
-    const std::string path = dir_ / name;
-    vlt_test::writeFile(path, text);
-    return path;
-  }
   int entries() const { return vlt::toolkit::table_of(owner_)->length(); }
 
   struct Read {
@@ -87,8 +75,6 @@ class Mol2Test : public ::testing::Test {
     return out;
   }
 
-  vlt_test::TempDir dir_;
-  int owner_ = 0;
 };
 
 TEST_F(Mol2Test, AtomLineBecomesRecordWithChargeAndRadius) {

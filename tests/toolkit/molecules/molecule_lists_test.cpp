@@ -8,6 +8,7 @@
 
 #include "tests/support/printed.h"
 #include "tests/support/test_files.h"
+#include "tests/toolkit/molecules/molecule_file_test_base.h"
 #include "toolkit/foundation/list_object.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/message_queues.h"
@@ -72,25 +73,9 @@ int atoms_of(int molecule) {
   return n;
 }
 
-class MoleculeLists : public ::testing::Test {
+class MoleculeLists : public molecule_testing::MoleculeFileTest {
  protected:
-  void SetUp() override {
-    vlt::toolkit::reset_molecules_state();
-    ASSERT_TRUE(dir_.ok());
-    owner_ = vq_make_molecule();
-    vq_set_verbosity("standard", owner_);
-  }
-  void TearDown() override { vlt::toolkit::reset_molecules_state(); }
 
-  std::string file(const std::string& name, const std::string& text) {
-    const std::string path = dir_ / name;
-    vlt_test::writeFile(path, text);
-    return path;
-  }
-  static int entries(int handle) { return vlt::toolkit::table_of(handle)->length(); }
-
-  vlt_test::TempDir dir_;
-  int owner_ = 0;
 };
 
 std::vector<std::string> names_of(const file_name_list& names) {

@@ -10,6 +10,7 @@
 
 #include "tests/support/printed.h"
 #include "tests/support/test_files.h"
+#include "tests/toolkit/molecules/molecule_file_test_base.h"
 #include "tests/toolkit/molecules/pdb_test_molecules.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/message_queues.h"
@@ -49,21 +50,8 @@ std::string last_warning() {
   return queue.count == 0 ? "" : std::string(queue.buffer.data() + queue.last);
 }
 
-class PdbReader : public ::testing::Test {
+class PdbReader : public molecule_testing::MoleculeFileTest {
  protected:
-  void SetUp() override {
-    vlt::toolkit::reset_molecules_state();
-    ASSERT_TRUE(dir_.ok());
-    owner_ = vq_make_molecule();
-    vq_set_verbosity("standard", owner_);
-  }
-  void TearDown() override { vlt::toolkit::reset_molecules_state(); }
-
-  std::string file(const std::string& name, const std::string& text) {
-    const std::string path = dir_ / name;
-    vlt_test::writeFile(path, text);
-    return path;
-  }
 
   struct Read {
     int result = -9;
@@ -102,8 +90,6 @@ class PdbReader : public ::testing::Test {
     return bonds;
   }
 
-  vlt_test::TempDir dir_;
-  int owner_ = 0;
 };
 
 TEST_F(PdbReader, ReadsTheStandardAtomLine) {

@@ -3,17 +3,15 @@
 // the file. What a reader accepts is written out again, so the writers see
 // every molecule the readers can make.
 
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <span>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "tests/toolkit/molecules/fuzz/fuzz_scratch.h"
 #include "toolkit/foundation/list_object.h"
 #include "toolkit/molecules/binary_pdb.h"
 #include "toolkit/molecules/connection_table_reader.h"
@@ -27,34 +25,9 @@ namespace {
 // The reader each first byte picks, modulo the count.
 enum Reader : std::uint8_t { kBinaryPdb, kDelphiBinaryPdb, kPackedFile, kMoleculeObject, kConnectionTable, kReaders };
 
-struct Scratch {
-  std::filesystem::path directory;
-  std::string input;
-  std::string output;
-
-  Scratch() {
-    std::error_code ignored;
-    directory = std::filesystem::temp_directory_path(ignored) / ("binary_readers_fuzz." + std::to_string(::getpid()));
-    std::filesystem::create_directories(directory, ignored);
-    input = (directory / "input").string();
-    output = (directory / "output").string();
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
-  }
-};
-
-const Scratch& scratch() {
-  static const Scratch files;
+const molecule_fuzzing::Scratch& scratch() {
+  static const molecule_fuzzing::Scratch files("binary_readers_fuzz", "input", "output");
   return files;
-}
-
-bool store(std::span<const std::uint8_t> bytes) {
-  std::FILE* file = std::fopen(scratch().input.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
 }
 
 std::vector<int> molecules_of(int list) {
@@ -102,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   vlt::toolkit::reset_molecules_state();
   const std::span<const std::uint8_t> file(data + 1, size - 1);
-  if (!store(file)) return 0;
+  if (!molecule_fuzzing::store(scratch(), file)) return 0;
   switch (data[0] % kReaders) {
     case kBinaryPdb:
       binary_pdb("binary_pdb");

@@ -6,12 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
-#include <unistd.h>
 
+#include "tests/toolkit/molecules/fuzz/fuzz_scratch.h"
 #include "toolkit/foundation/list_object.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"
@@ -22,34 +20,9 @@
 
 namespace {
 
-struct Scratch {
-  std::filesystem::path directory;
-  std::string input;
-  std::string output;
-
-  Scratch() {
-    std::error_code ignored;
-    directory = std::filesystem::temp_directory_path(ignored) / ("pdb_reader_fuzz." + std::to_string(::getpid()));
-    std::filesystem::create_directories(directory, ignored);
-    input = (directory / "input.pdb").string();
-    output = (directory / "output.pdb").string();
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
-  }
-};
-
-const Scratch& scratch() {
-  static const Scratch files;
+const molecule_fuzzing::Scratch& scratch() {
+  static const molecule_fuzzing::Scratch files("pdb_reader_fuzz", "input.pdb", "output.pdb");
   return files;
-}
-
-bool store(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(scratch().input.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
 }
 
 void read_as_molecule(int mode) {
@@ -108,7 +81,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vlt::toolkit::reset_molecules_state();
-  if (!store(data, size)) return 0;
+  if (!molecule_fuzzing::store(scratch(), {data, size})) return 0;
   for (int mode : {0, -1, 1, -2, 2}) read_as_molecule(mode);
   for (int mode : {-1, -2}) read_as_list(mode);
   return 0;
