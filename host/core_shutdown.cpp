@@ -17,8 +17,9 @@ void CoreShutdown(int code) {
   if (host.shutting_down.exchange(true)) {
     for (;;) v3Sleep(1000);
   }
-  CoreLog("\nVeltrane2 Core Shutdown: ");
-  CoreLog("%.64s", ShutdownWord(code));
+  // One call, so that a line the work thread logs meanwhile cannot land
+  // between the heading and its word.
+  CoreLog("\nVeltrane2 Core Shutdown: %.64s", ShutdownWord(code));
   // File names exist only once the options were read and the names built.
   if (!host.names.base.empty()) {
     if (code == FINISHED_UNIT) DeleteWorkFiles(host.names.base.c_str());

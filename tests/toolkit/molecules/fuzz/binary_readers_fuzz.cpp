@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/molecules/fuzz/fuzz_scratch.h"
+#include "tests/support/fuzz_files.h"
 #include "toolkit/foundation/list_object.h"
 #include "toolkit/molecules/binary_pdb.h"
 #include "toolkit/molecules/connection_table_reader.h"
@@ -25,8 +25,8 @@ namespace {
 // The reader each first byte picks, modulo the count.
 enum Reader : std::uint8_t { kBinaryPdb, kDelphiBinaryPdb, kPackedFile, kMoleculeObject, kConnectionTable, kReaders };
 
-const molecule_fuzzing::Scratch& scratch() {
-  static const molecule_fuzzing::Scratch files("binary_readers_fuzz", "input", "output");
+const vlt_test::fuzzing::Scratch& scratch() {
+  static const vlt_test::fuzzing::Scratch files("binary_readers_fuzz", "input", "output");
   return files;
 }
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   vlt::toolkit::reset_molecules_state();
   const std::span<const std::uint8_t> file(data + 1, size - 1);
-  if (!molecule_fuzzing::store(scratch(), file)) return 0;
+  if (!vlt_test::fuzzing::store(scratch(), file)) return 0;
   switch (data[0] % kReaders) {
     case kBinaryPdb:
       binary_pdb("binary_pdb");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_files.h"
 #include "toolkit/foundation/list_object.h"
 #include "toolkit/molecules/binary_pdb.h"
 #include "toolkit/molecules/molecule_accessors.h"
@@ -20,6 +21,9 @@
 #include "toolkit/molecules/packed_molecule.h"
 
 namespace {
+
+using vlt_test::fuzzing::read_file;
+using vlt_test::fuzzing::write_seed;
 
 // Selector bytes as binary_readers_fuzz reads them.
 constexpr char kBinaryPdb = 0, kDelphiBinaryPdb = 1, kPackedFile = 2, kMoleculeObject = 3, kConnectionTable = 4;
@@ -42,17 +46,6 @@ int molecule(const char* name, const char* file_name, float shift) {
   vq_set_molecule_bond_number(2, h);
   vq_set_molecule_bonds(bonds, h);
   return h;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool write_seed(const std::filesystem::path& path, char selector, const std::string& file) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << selector << file;
-  return static_cast<bool>(out);
 }
 
 }  // namespace

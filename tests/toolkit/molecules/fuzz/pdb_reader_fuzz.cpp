@@ -9,7 +9,7 @@
 #include <string>
 
 
-#include "tests/toolkit/molecules/fuzz/fuzz_scratch.h"
+#include "tests/support/fuzz_files.h"
 #include "toolkit/foundation/list_object.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"
@@ -20,8 +20,8 @@
 
 namespace {
 
-const molecule_fuzzing::Scratch& scratch() {
-  static const molecule_fuzzing::Scratch files("pdb_reader_fuzz", "input.pdb", "output.pdb");
+const vlt_test::fuzzing::Scratch& scratch() {
+  static const vlt_test::fuzzing::Scratch files("pdb_reader_fuzz", "input.pdb", "output.pdb");
   return files;
 }
 
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vlt::toolkit::reset_molecules_state();
-  if (!molecule_fuzzing::store(scratch(), {data, size})) return 0;
+  if (!vlt_test::fuzzing::store(scratch(), {data, size})) return 0;
   for (int mode : {0, -1, 1, -2, 2}) read_as_molecule(mode);
   for (int mode : {-1, -2}) read_as_list(mode);
   return 0;

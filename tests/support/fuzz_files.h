@@ -1,7 +1,7 @@
 #pragma once
-// The scratch files of a molecule-file fuzz target: the input is written to
-// a file, since the readers take paths, and a writer's output goes beside
-// it. One directory per process, removed when the process ends.
+// The files of the toolkit's file-reader fuzz targets: the scratch files a
+// target reads its input from (the readers take paths) and writes beside,
+// and the seeds its seed program makes (a selector byte, then a file).
 
 #include <unistd.h>
 
@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <system_error>
 
-namespace molecule_fuzzing {
+namespace vlt_test::fuzzing {
 
 struct Scratch {
   std::filesystem::path directory;
@@ -41,4 +43,17 @@ inline bool store(const Scratch& scratch, std::span<const std::uint8_t> bytes) {
   return std::fclose(file) == 0 && written;
 }
 
-}  // namespace molecule_fuzzing
+// The whole of a file, as bytes.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A seed: the byte that picks the reader, then the file it reads.
+inline bool write_seed(const std::filesystem::path& path, char selector, const std::string& file) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << selector << file;
+  return static_cast<bool>(out);
+}
+
+}  // namespace vlt_test::fuzzing
