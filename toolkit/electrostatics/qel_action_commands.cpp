@@ -1,0 +1,62 @@
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "toolkit/electrostatics/qel_command_interpreter.h"
+#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/printer.h"
+
+namespace vlt::toolkit {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kMapAndMoleculeActions = {
+    "translate_x", "translate_y", "translate_z", "translate_0", "rotate", "expand map", "swap maps", "subtract maps"};
+
+bool is_map_or_molecule_action(std::string_view word) {
+  for (std::string_view action : kMapAndMoleculeActions) {
+    if (word == action) return true;
+  }
+  return false;
+}
+
+// The solve is not part of this build: a run that reaches it stops as a
+// failure, so no caller mistakes it for a solved one.
+QelStep stop_before_solve(int handle) { return refuse_command(handle, "solve is"); }
+
+void apply_switch(int handle, qel_run_state& state, std::string_view word) {
+  if (word == "forces") {
+    state.calculate_forces = 1;
+  } else if (word == "noforces") {
+    state.calculate_forces = 0;
+  } else if (word == "uniform") {
+    state.use_uniform_lookup = 1;
+    vq_printf(handle, "set to calculate uniform grid energies via lookup\n");
+  } else if (word == "nouniform") {
+    state.use_uniform_lookup = 0;
+    vq_printf(handle, "set to not calculate uniform grid energies via lookup\n");
+  } else if (word == "scharge") {
+    state.surface_charge_on = 1;
+  } else if (word == "noscharge") {
+    state.surface_charge_on = 0;
+  } else if (word == "memory") {
+    list_table_entries(handle);
+  }
+}
+
+}  // namespace
+
+QelStep run_action_command(int handle, qel_run_state& state, const action_command& entry) {
+  vq_printf(handle, "action item: ");
+  const std::string_view word = entry.word;
+  if (is_map_or_molecule_action(word)) return refuse_command(handle, "action " + std::string(word) + " is");
+  apply_switch(handle, state, word);
+  if (word == "exit") {
+    vq_printf(handle, "Exiting QEL\n");
+    return QelStep::end_done;
+  }
+  if (word.starts_with("solve")) return stop_before_solve(handle);
+  return QelStep::next;
+}
+
+}  // namespace vlt::toolkit

@@ -1,0 +1,38 @@
+#pragma once
+// The command loop of a QEL run and the commands that only change settings:
+// centre and synchronisation, dielectric model, grid, boundary, physical
+// properties and the action switches. Commands of the other sections are
+// dispatched elsewhere; those not built yet end the run with a refusal.
+
+#include <cstdint>
+#include <string_view>
+
+#include "toolkit/electrostatics/qel_run_state.h"
+
+namespace vlt::toolkit {
+
+// What a command leaves the loop to do.
+enum class QelStep { next, end_done, end_failed };
+
+QelStep run_centre_command(int handle, qel_run_state& state, const center_command& entry);
+QelStep run_model_command(int handle, qel_run_state& state, const epsmodel_command& entry);
+QelStep run_grid_command(int handle, qel_run_state& state, const grid_command& entry);
+QelStep run_boundary_command(int handle, qel_run_state& state, const boundary_command& entry);
+QelStep run_physics_command(int handle, qel_run_state& state, const physics_command& entry);
+QelStep run_action_command(int handle, qel_run_state& state, const action_command& entry);
+
+// Commands this build cannot execute yet. Skipping one would let a run
+// report success without doing what its script asked, so the run ends as a
+// failure: the message is printed and queued, the unprotected arrays purged.
+QelStep refuse_command(int handle, std::string_view what);
+
+// gwidth and gpre made anew, one float per atom of the largest molecule,
+// when any atom has been read; old contents are not kept.
+void size_gaussian_arrays(int handle, qel_run_state& state);
+
+// Executes state.parsed_script from its first command. 1 when the list is
+// exhausted (after purging the object's unprotected arrays) or an "exit"
+// action is met; 0 when a command ends the run as a failure.
+std::int32_t run_qel_commands(int handle, qel_run_state& state);
+
+}  // namespace vlt::toolkit
