@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/foundation/foundation_state.h"
+#include "toolkit/foundation/little_endian_words.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/foundation/named_array_lookup.h"
@@ -18,20 +19,12 @@ namespace {
 
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
-bool put_word(std::FILE* stream, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  const std::array<unsigned char, 4> bytes = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                                              static_cast<unsigned char>(bits >> 16),
-                                              static_cast<unsigned char>(bits >> 24)};
-  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-}
+bool put_word(std::FILE* stream, std::int32_t value) { return write_le32(stream, value); }
 
 std::optional<std::int32_t> get_word(std::FILE* stream) {
   std::array<unsigned char, 4> bytes{};
   if (std::fread(bytes.data(), 1, bytes.size(), stream) != bytes.size()) return std::nullopt;
-  const std::uint32_t bits = bytes[0] | (std::uint32_t{bytes[1]} << 8) | (std::uint32_t{bytes[2]} << 16) |
-                             (std::uint32_t{bytes[3]} << 24);
-  return static_cast<std::int32_t>(bits);
+  return static_cast<std::int32_t>(load_le32(bytes.data()));
 }
 
 // The origin is informational: its low 32 bits are what the form has room for.

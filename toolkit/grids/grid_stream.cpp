@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "toolkit/foundation/little_endian_words.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/foundation/printer.h"
@@ -73,7 +74,7 @@ class StreamWords {
   bool word(std::uint32_t& value) {
     unsigned char b[4];
     if (!bytes(b, 4)) return false;
-    value = b[0] | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
+    value = load_le32(b);
     return true;
   }
   bool i32(std::int32_t& value) {

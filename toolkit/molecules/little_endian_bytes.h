@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "toolkit/foundation/little_endian_words.h"
+
 namespace vlt::toolkit {
 
 class ByteCursor {
@@ -22,7 +24,7 @@ class ByteCursor {
   bool take_u32(std::uint32_t& value) {
     if (remaining() < 4) return false;
     const unsigned char* b = bytes_.data() + position_;
-    value = b[0] | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
+    value = load_le32(b);
     position_ += 4;
     return true;
   }
@@ -53,7 +55,8 @@ class ByteCursor {
 class ByteSink {
  public:
   void put_u32(std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<unsigned char>(value >> shift));
+    const auto bytes = le32_bytes(value);
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
   }
   void put_i32(std::int32_t value) { put_u32(static_cast<std::uint32_t>(value)); }
   void put_f32(float value) { put_u32(std::bit_cast<std::uint32_t>(value)); }

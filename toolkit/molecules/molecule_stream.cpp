@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "toolkit/foundation/memory_table_stream.h"
+#include "toolkit/foundation/little_endian_words.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/molecules/molecule_field_arrays.h"
@@ -91,18 +92,10 @@ constexpr std::array<ArrayRule, 15> kArrays = {{
     {"transform", &R::transform_set, Shape::kPlain, [](const R&) -> std::int64_t { return 28; }},
 }};
 
-bool put_word(std::FILE* stream, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  const std::array<unsigned char, 4> bytes = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                                              static_cast<unsigned char>(bits >> 16),
-                                              static_cast<unsigned char>(bits >> 24)};
-  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-}
+bool put_word(std::FILE* stream, std::int32_t value) { return write_le32(stream, value); }
 
 std::int32_t word_at(const std::array<unsigned char, kRecordBytes>& bytes, std::size_t word) {
-  const unsigned char* b = bytes.data() + 4 * word;
-  return static_cast<std::int32_t>(b[0] | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
-                                   (std::uint32_t{b[3]} << 24));
+  return static_cast<std::int32_t>(load_le32(bytes.data() + 4 * word));
 }
 
 bool refuse(const char* why) {
