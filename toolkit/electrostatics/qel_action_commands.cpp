@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "toolkit/electrostatics/qel_command_interpreter.h"
+#include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/printer.h"
 
@@ -19,10 +20,6 @@ bool is_map_or_molecule_action(std::string_view word) {
   }
   return false;
 }
-
-// The solve is not part of this build: a run that reaches it stops as a
-// failure, so no caller mistakes it for a solved one.
-QelStep stop_before_solve(int handle) { return refuse_command(handle, "solve is"); }
 
 void apply_switch(int handle, qel_run_state& state, std::string_view word) {
   if (word == "forces") {
@@ -55,7 +52,8 @@ QelStep run_action_command(int handle, qel_run_state& state, const action_comman
     vq_printf(handle, "Exiting QEL\n");
     return QelStep::end_done;
   }
-  if (word.starts_with("solve")) return stop_before_solve(handle);
+  if (const QelStep step = run_action_preamble(handle, state); step != QelStep::next) return step;
+  if (word.starts_with("solve")) return run_solve(handle, state, entry);
   return QelStep::next;
 }
 

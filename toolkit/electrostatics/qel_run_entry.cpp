@@ -10,6 +10,7 @@
 #include "toolkit/electrostatics/qel_object.h"
 #include "toolkit/electrostatics/qel_run_molecules.h"
 #include "toolkit/electrostatics/qel_run_state.h"
+#include "toolkit/electrostatics/qel_run_with_state.h"
 #include "toolkit/electrostatics/qel_script_parser.h"
 #include "toolkit/electrostatics/qel_variables.h"
 #include "toolkit/foundation/memory_tables.h"
@@ -87,7 +88,9 @@ void take_dielectrics(int handle, tk::qel_run_state& state) {
   }
 }
 
-std::int32_t run_with_state(const char* text, int handle, tk::qel_run_state& state) {
+}  // namespace
+
+std::int32_t tk::run_qel_with_state(const char* text, int handle, tk::qel_run_state& state) {
   tk::start_run_state(state, handle);
   if (take_run_text(handle, text, state) != 1) return 0;
   if (state.script_length == 0) choose_job_or_macro(handle, state);
@@ -107,8 +110,6 @@ std::int32_t run_with_state(const char* text, int handle, tk::qel_run_state& sta
   return tk::run_qel_commands(handle, state);
 }
 
-}  // namespace
-
 std::int32_t vq_run_qel(const char* text, int handle) {
   const int tag = object_type_tag(handle);
   if (tag != tk::kQelTag) {
@@ -121,5 +122,5 @@ std::int32_t vq_run_qel(const char* text, int handle) {
   }
   // The record is large (move statistics, per-level grids): kept off the stack.
   auto state = std::make_unique<tk::qel_run_state>();
-  return run_with_state(text, handle, *state);
+  return tk::run_qel_with_state(text, handle, *state);
 }

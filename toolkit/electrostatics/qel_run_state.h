@@ -13,6 +13,7 @@
 #include <string>
 
 #include "toolkit/electrostatics/qel_script_parser.h"
+#include "toolkit/electrostatics/solver_level_records.h"
 #include "toolkit/grids/grid_setup.h"
 #include "toolkit/grids/plain_grid.h"
 #include "toolkit/molecules/pdb_atom_record.h"
@@ -169,6 +170,15 @@ struct qel_run_state {
   // Per-level tables of the multigrid solver; the solve fills them.
   std::array<plain_grid, kQelLevelSlots> level_grids{};
   std::array<plain_grid, kQelLevelSlots> level_source_grids{};
+  std::array<level_face_maps, kQelLevelSlots> level_face_maps_table{};
+  std::array<grid_charge_list, kQelLevelSlots> level_charge_arrays{};
+  std::array<dielectric_boundary_list, kQelLevelSlots> level_boundary_lists{};
+  std::array<float*, kQelLevelSlots> face_map_blocks{};  // "Eps.x" of each level: its five maps in one block
+  float total_charge = 0.0F;
+  float absolute_charge = 0.0F;  // sum of |charge| at the last action
+  float* surface_charges = nullptr;     // "scrg"
+  float* surface_potentials = nullptr;  // "spot"
+  float* boundary_points = nullptr;     // three floats per level-0 boundary entry
 };
 
 // The state a run starts from: the record's start values, the grid set-up

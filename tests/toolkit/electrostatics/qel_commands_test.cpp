@@ -214,6 +214,10 @@ TEST_F(QelCommandsTest, GaussianModels) {
 }
 
 TEST_F(QelCommandsTest, ActionSwitches) {
+  // Every action but "exit" needs a charge to go on.
+  load_atoms({{0, 0, 0, 1.5F, 0.5F}});
+  std::vector<float> charges{0.5F};
+  state_.charges = charges.data();
   const ran r = run("action: no uniform lookup\naction: forces\naction: surface charge\n");
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(state_.use_uniform_lookup, 0);
@@ -240,14 +244,12 @@ TEST_F(QelCommandsTest, ExitKeepsTheArraysWhileTheNormalEndPurgesThem) {
   EXPECT_EQ(get_named_array("scratch", qel_), nullptr);
 }
 
-TEST_F(QelCommandsTest, SolveAndCommandsNotBuiltEndTheRunAsAFailure) {
+TEST_F(QelCommandsTest, CommandsNotBuiltEndTheRunAsAFailure) {
   struct row {
     const char* script;
     const char* message;
   };
   const row rows[] = {
-      {"grid: spacing=0.5\naction: solve\ngrid: spacing=0.7\n",
-       "QEL solve is not available yet; run stopped\n"},
       {"input: atoms file=a.pdb\n", "QEL input commands are not available yet; run stopped\n"},
       {"output: atoms file=a.pdb\n", "QEL output commands are not available yet; run stopped\n"},
       {"flow:dolist\n", "QEL flow commands are not available yet; run stopped\n"},
@@ -261,9 +263,9 @@ TEST_F(QelCommandsTest, SolveAndCommandsNotBuiltEndTheRunAsAFailure) {
     EXPECT_TRUE(contains(r.out, x.message)) << x.script << r.out;
     EXPECT_FALSE(contains(r.out, "exiting QEL")) << x.script;
   }
-  // Nothing after the solve ran.
+  // Nothing after the refused command ran.
   start_run_state(state_, qel_);
-  run(rows[0].script);
+  run("grid: spacing=0.5\ninput: atoms file=a.pdb\ngrid: spacing=0.7\n");
   EXPECT_FLOAT_EQ(state_.grid.spacing, 0.5F);
 }
 

@@ -20,7 +20,7 @@ using qel_testing::make_molecule;
 using qel_testing::two_atom_molecule;
 using vlt_test::printed;
 
-constexpr const char* kSolveStop = "QEL solve is not available yet; run stopped\n";
+constexpr const char* kResultsStop = "QEL results of a solve are not available yet; run stopped\n";
 
 std::string last_error() {
   const vlt::toolkit::MessageQueue& errors = vlt::toolkit::foundation_state().queues.errors;
@@ -97,7 +97,7 @@ TEST_F(QelRunEntryTest, TheRunMacroNeedsAMoleculeOrItsFiles) {
   EXPECT_EQ(last_error(), "no files for qel-run macro\n");
 }
 
-TEST_F(QelRunEntryTest, TheForcesMacroRunsItsSetUpAndStopsAtTheSolve) {
+TEST_F(QelRunEntryTest, TheForcesMacroSolvesAndStopsBeforeItsResults) {
   for (const char* name : {"forces", "Forces", "FORCES"}) {
     SetUp();
     vq_set_qel_molecule(two_atom_molecule(), qel_);
@@ -108,9 +108,10 @@ TEST_F(QelRunEntryTest, TheForcesMacroRunsItsSetUpAndStopsAtTheSolve) {
     EXPECT_TRUE(contains(r.out, "setting physical parameter: interior dielectric to 1.000000\n")) << name;
     EXPECT_TRUE(contains(r.out, "setting grid interpolation methods to quadratic\n")) << name;
     EXPECT_TRUE(contains(r.out, "setting boundary potentials to dipolar conditions\n")) << name;
-    EXPECT_TRUE(contains(r.out, kSolveStop)) << name;
-    EXPECT_EQ(last_error(), kSolveStop) << name;
-    // The result arrays stay as they were: nothing was solved.
+    EXPECT_TRUE(contains(r.out, "FINAL grid energy at iteration")) << name;
+    EXPECT_TRUE(contains(r.out, kResultsStop)) << name;
+    EXPECT_EQ(last_error(), kResultsStop) << name;
+    // The result arrays stay as they were: nothing was handed over.
     EXPECT_EQ(vq_get_qel_solvation_energy_count(qel_), 0) << name;
   }
 }
@@ -134,7 +135,7 @@ TEST_F(QelRunEntryTest, AJobFileRunsAndWinsOverLaterMacroNames) {
   EXPECT_TRUE(contains(r.out, "number of commands found= 3\n"));
   EXPECT_TRUE(contains(r.out, "interior dielectric to 3.000000\n"));
   EXPECT_TRUE(contains(r.out, "setting grid spacing, which is 0.400000\n"));
-  EXPECT_TRUE(contains(r.out, kSolveStop));
+  EXPECT_TRUE(contains(r.out, "no charges!\n"));  // the job names no molecule
 
   r = run("forces");
   EXPECT_TRUE(contains(r.out, "set to do file " + job + "\n"));

@@ -8,6 +8,7 @@
 
 #include "grid_fixture.h"
 #include "toolkit/grids/grid_interpolation.h"
+#include "tests/support/atom_records.h"
 
 namespace {
 
@@ -72,13 +73,7 @@ std::vector<float> points_inside(const plain_grid& grid, double inset, int count
   return points;
 }
 
-pdb_atom_record atom_at(float x, float y, float z) {
-  pdb_atom_record atom{};
-  atom.x = x;
-  atom.y = y;
-  atom.z = z;
-  return atom;
-}
+using vlt_test::atom_at;
 
 std::vector<pdb_atom_record> atoms_of(const std::vector<float>& points) {
   std::vector<pdb_atom_record> atoms;

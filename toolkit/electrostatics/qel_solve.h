@@ -1,0 +1,42 @@
+#pragma once
+// The solve action of a QEL run: from the run's molecule, charges and
+// settings to a converged potential on grid 0. The stages run in order:
+// parameters and grid hierarchy, dielectric maps of every level, charges,
+// salt, boundary values and initial guess, then the multigrid loop. Each
+// stage reports a run that cannot go on by returning false after its
+// message; the caller then ends the run with result 0.
+
+#include "toolkit/electrostatics/qel_command_interpreter.h"
+#include "toolkit/electrostatics/qel_run_state.h"
+
+namespace vlt::toolkit {
+
+// What every action but "exit" runs before anything else: the charge
+// totals and, when asked for, the Gaussian model's default A and B.
+QelStep run_action_preamble(int handle, qel_run_state& state);
+
+// The whole solve of an action whose word begins with "solve".
+QelStep run_solve(int handle, qel_run_state& state, const action_command& entry);
+
+// Stages, in the order run_solve calls them.
+bool set_up_solve_grids(int handle, qel_run_state& state, const action_command& entry);
+bool build_dielectric_maps(int handle, qel_run_state& state);
+bool place_charges_and_boundary(int handle, qel_run_state& state);
+void uniform_reference_energy(int handle, qel_run_state& state);
+void run_multigrid_loop(int handle, qel_run_state& state);
+
+// Level 0 is grid 0 itself, so reallocations of grid 0 are seen at once.
+plain_grid& level_grid(qel_run_state& state, int level);
+
+// Ends a solve that cannot go on: the message printed and queued.
+QelStep stop_solve(int handle, const char* message);
+
+// Empties every level's boundary list for the loop and puts the counts back
+// after it; one saved set at a time.
+void save_level_charge_counts(int levels, dielectric_boundary_list* records);
+void restore_level_charge_counts(int levels, dielectric_boundary_list* records);
+
+// Wall-clock seconds since an arbitrary start, to microseconds.
+double wall_seconds();
+
+}  // namespace vlt::toolkit
