@@ -19,6 +19,7 @@ struct ChildResult {
   int exit_code = -1;  // the child's exit status; -1 when it was ended by a signal or never ran
   int signal = 0;      // the signal that ended it
   std::string output;  // its standard output, when captured
+  long peak_kb = 0;    // peak resident memory of the child (and the children it waited for), KiB
 };
 
 // program and arguments go to execv unchanged (no shell); the child's

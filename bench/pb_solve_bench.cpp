@@ -1,0 +1,207 @@
+// Times the toolkit's finite-difference Poisson-Boltzmann solve (multigrid)
+// on a Born ion and on a synthetic 2000-atom molecule at two grid spacings,
+// each solve in a child process of its own so that its peak memory is its
+// own; then, when apbs is on PATH, the same systems with APBS beside them.
+//
+//   vlt_pb_bench            the table
+//   vlt_pb_bench --no-peer  without APBS
+// (--child CASE SPACING is how the table runs one solve.)
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/apbs_peer.h"
+#include "bench/child_process.h"
+#include "bench/machine_info.h"
+#include "bench/pb_solver_output.h"
+#include "bench/pb_solver_run.h"
+#include "bench/synthetic_protein.h"
+
+namespace {
+
+using namespace vlt_bench;
+
+constexpr unsigned kSeed = 20240611;
+constexpr int kProteinAtoms = 2000;
+constexpr float kProteinNetCharge = 2.0F;  // e
+constexpr float kSpacings[] = {0.5F, 0.25F};
+constexpr std::string_view kTimingLine = "vlt-pb-timing seconds=";
+
+std::vector<PbAtom> protein2000() { return syntheticProtein(kProteinAtoms, kProteinNetCharge, kSeed); }
+
+struct PbCase {
+  const char* name;
+  float edge;  // Angstrom: 32 c at 0.5 A and 64 c at 0.25 A, so APBS can take the same grid
+  std::vector<PbAtom> (*atoms)();
+};
+
+// The ion's box leaves 14 A of solvent around it; the molecule's (about 38 A
+// across) about 5 A, enough with boundary values from all charges.
+constexpr PbCase kCases[] = {{"born-ion", 32.0F, bornIon}, {"protein-2000", 48.0F, protein2000}};
+
+int gridPoints(const PbCase& c, float spacing) { return static_cast<int>(std::lround(c.edge / spacing)) + 1; }
+
+const PbCase& findCase(std::string_view name) {
+  for (const PbCase& c : kCases)
+    if (name == c.name) return c;
+  throw std::invalid_argument("no case named " + std::string(name));
+}
+
+// Fast solves are repeated and their median taken; a slow one runs once.
+int repeatsAfter(double first_seconds) {
+  if (first_seconds < 2.0) return 5;
+  if (first_seconds < 15.0) return 3;
+  return 1;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int runChildCase(std::string_view name, float spacing) {
+  const PbCase& c = findCase(name);
+  PbSolverSession session(c.atoms(), PbGrid{spacing, gridPoints(c, spacing)});
+  std::vector<double> seconds{session.timeSolve()};
+  const int repeats = repeatsAfter(seconds.front());
+  while (static_cast<int>(seconds.size()) < repeats) seconds.push_back(session.timeSolve());
+  std::printf("%.*s%.6f runs=%zu\n", static_cast<int>(kTimingLine.size()), kTimingLine.data(), median(seconds),
+              seconds.size());
+  return 0;
+}
+
+struct OurRun {
+  std::optional<SolveReport> report;
+  double seconds = 0.0;
+  int runs = 0;
+  long peak_kb = 0;
+  std::string failure;
+};
+
+OurRun solveInChild(const PbCase& c, float spacing) {
+  const ChildResult child = runChild(ownExecutable(), {"--child", c.name, std::to_string(spacing)});
+  OurRun run;
+  run.peak_kb = child.peak_kb;
+  const std::size_t at = child.output.rfind(kTimingLine);
+  if (child.exit_code != 0 || at == std::string::npos) {
+    run.failure = child.signal != 0 ? "killed by signal " + std::to_string(child.signal)
+                                    : "exit code " + std::to_string(child.exit_code);
+    return run;
+  }
+  const char* figures = child.output.c_str() + at + kTimingLine.size();
+  char* end = nullptr;
+  run.seconds = std::strtod(figures, &end);
+  run.runs = std::atoi(end + std::string_view(" runs=").size());
+  run.report = readSolveReport(child.output);
+  if (!run.report) run.failure = "no energy or grid line in the output";
+  return run;
+}
+
+struct TableRow {
+  const PbCase* pb_case;
+  int atoms;
+  float spacing;
+  OurRun ours;
+  std::vector<ApbsRun> peer;  // one core, then all cores
+};
+
+void printHeader() {
+  std::printf("\nPoisson-Boltzmann solve, interior 1, exterior 80, no salt (%s, %d cores)\n", cpuModel().c_str(),
+              coreCount());
+  std::printf("%-7s %-13s %6s %7s %-13s %10s %5s %8s %9s %12s\n", "solver", "case", "atoms", "spacing", "grid",
+              "s/solve", "runs", "V-cycles", "peak MiB", "E-Eu kT");
+}
+
+void printOurs(const TableRow& row) {
+  const OurRun& r = row.ours;
+  if (!r.report) {
+    std::printf("%-7s %-13s %6d %7.2f failed: %s\n", "vlt", row.pb_case->name, row.atoms,
+                static_cast<double>(row.spacing), r.failure.c_str());
+    return;
+  }
+  const auto& d = r.report->dimensions;
+  const std::string grid = std::to_string(d[0]) + "x" + std::to_string(d[1]) + "x" + std::to_string(d[2]);
+  std::printf("%-7s %-13s %6d %7.2f %-13s %10.3f %5d %8d %9.1f %12.3f\n", "vlt", row.pb_case->name, row.atoms,
+              static_cast<double>(row.spacing), grid.c_str(), r.seconds, r.runs, r.report->v_cycles,
+              static_cast<double>(r.peak_kb) / 1024.0, r.report->solvation_kt);
+}
+
+// APBS's time is its whole run: set-up and both solves (exterior 80 and 1).
+void printPeer(const TableRow& row, const ApbsRun& p) {
+  const std::string solver = "apbs/" + std::to_string(p.threads);
+  const bool same = row.ours.report && row.ours.report->dimensions[0] == p.dimension;
+  const std::string grid = std::to_string(p.dimension) + "^3" + (same ? "" : "*");
+  if (!p.solved) {
+    std::printf("%-7s %-13s %6d %7.2f %-13s failed: %s\n", solver.c_str(), row.pb_case->name, row.atoms,
+                static_cast<double>(row.spacing), grid.c_str(), p.failure.c_str());
+    return;
+  }
+  std::printf("%-7s %-13s %6d %7.2f %-13s %10.3f %5d %8s %9.1f %12.3f\n", solver.c_str(), row.pb_case->name, row.atoms,
+              static_cast<double>(row.spacing), grid.c_str(), p.seconds, 1, "-",
+              static_cast<double>(p.peak_kb) / 1024.0, p.solvation_kt);
+}
+
+void printNotes(bool peer_ran) {
+  std::printf("vlt: one thread, Gaussian dielectric model; s/solve is the median wall time of one vq_run_qel; peak is the max RSS "
+              "of a child process that runs only that case.\n");
+  if (!peer_ran) return;
+  std::printf("apbs/N: N OpenMP threads; smooth molecular surface (probe 1.4 A), mdh boundary, spl2 charges; its "
+              "seconds are the whole run (two solves, exterior 80 and 1); * marks a grid of the nearest size APBS takes "
+              "(32 c + 1), not ours.\n");
+}
+
+// Ours runs on one thread; APBS on one, for the like comparison, and on all cores.
+std::vector<int> peerThreads() {
+  if (coreCount() == 1) return {1};
+  return {1, coreCount()};
+}
+
+int runTable(bool with_peer) {
+  const std::optional<std::string> apbs = with_peer ? findApbs() : std::nullopt;
+  std::vector<TableRow> rows;
+  for (const PbCase& c : kCases) {
+    const std::vector<PbAtom> atoms = c.atoms();
+    for (const float spacing : kSpacings) {
+      TableRow row{&c, static_cast<int>(atoms.size()), spacing, solveInChild(c, spacing), {}};
+      if (apbs) {
+        const int ours = row.ours.report ? row.ours.report->dimensions[0] : gridPoints(c, spacing);
+        for (const int threads : peerThreads())
+          row.peer.push_back(runApbs(*apbs, atoms, apbsDimension(ours), spacing, threads));
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  printHeader();
+  for (const TableRow& row : rows) {
+    printOurs(row);
+    for (const ApbsRun& p : row.peer) printPeer(row, p);
+  }
+  printNotes(apbs.has_value());
+  if (with_peer && !apbs)
+    std::printf("peer skipped: no apbs on PATH (install the Debian package %s)\n", kApbsDebianPackage);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  try {
+    if (args.size() == 3 && args[0] == "--child") return runChildCase(args[1], std::stof(std::string(args[2])));
+    if (args.empty()) return runTable(true);
+    if (args.size() == 1 && args[0] == "--no-peer") return runTable(false);
+    std::fputs("usage: vlt_pb_bench [--no-peer]\n", stderr);
+    return 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vlt_pb_bench: %s\n", error.what());
+    return 2;
+  }
+}
