@@ -42,6 +42,10 @@ int DeleteTemporaryFiles(const char* base_name) {
 int DeleteWorkFiles(const char* base_name) {
   const int work = deleteAll({named(base_name, ".dat"), Host().names.progress, named(base_name, ".end")});
   v3FileDelete(named(base_name, ".err").c_str());
+  // The engine's Poisson-Boltzmann term writes its solver molecule here, in
+  // the working directory itself; most runs have none, so its absence is no
+  // failure.
+  v3FileDelete("initial.pdb");
   const int log = deleteAll({named(base_name, ".log")});
   return work == 0 && log == 0 ? 0 : -1;
 }

@@ -7,6 +7,6 @@ namespace vlt {
 
 int DeleteFrameFiles(const char* base_name);      // .arc .dyn .bed .chk
 int DeleteTemporaryFiles(const char* base_name);  // .key .prm .xyz
-int DeleteWorkFiles(const char* base_name);       // .dat, progress file, .err, .log
+int DeleteWorkFiles(const char* base_name);       // .dat, progress file, .err, .log, initial.pdb
 
 }  // namespace vlt

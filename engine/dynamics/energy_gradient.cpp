@@ -12,6 +12,7 @@
 #include "engine/dynamics/periodic_images.h"
 #include "engine/dynamics/restraint_energies.h"
 #include "engine/dynamics/valence_energies.h"
+#include "engine/pb_term/pb_area_term.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 #include "engine/setup/record_format.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr std::string_view kLennardJones = "LENNARD-JONES";
 constexpr std::string_view kNotLennardJones = " Not configured for non-LJ vdw terms";
-// A term of a later build: a key text that asks for it stops the run rather
-// than silently leaving its energy out.
-constexpr std::string_view kNoExtraTerm =
-    " GRADIENT  --  The Poisson-Boltzmann Term (EXTRATERM) is not Available in this Build";
 
 void clearAccumulators(Engine& e) {
   e.energy_components.slot.fill(0.0);
@@ -98,7 +95,7 @@ void gradient(Engine& e, double& energy, std::span<Vector3> derivs) {
   runValenceTerms(e);
   checkVdwType(e);
   runNonbondedTerm(e);
-  if (e.potential_switches.extra != 0) fatalWith(e, kNoExtraTerm);
+  if (e.potential_switches.extra != 0) extra1(e);
   if (e.free_energy_state.use_spring != 0) mspring1(e);
   if (e.potential_switches.restraint != 0) egeom1(e);
   energy = sumOfSlots(e);

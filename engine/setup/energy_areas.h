@@ -40,6 +40,12 @@ struct VirialTensor {
   std::array<double, 7> component{};
 };
 
+// The Poisson-Boltzmann and surface-area term's count of completed calls:
+// its first call writes the solver's molecule file and names the tension.
+struct ExtraTermState {
+  int completed_calls = 0;
+};
+
 struct IntermolecularEnergy {
   double value = 0;
 };

@@ -79,6 +79,7 @@ struct Engine {
   GradientComponents gradient_components;
   VirialTensor virial_tensor;
   IntermolecularEnergy intermolecular_energy;
+  ExtraTermState extra_term_state;
   NonbondedWork nonbonded_work;
   NeighbourList neighbour_list;
   IntegratorSettings integrator_settings;

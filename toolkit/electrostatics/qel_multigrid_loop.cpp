@@ -114,18 +114,6 @@ bool converged(const qel_run_state& state) {
   return std::fabs(state.last_grid_energy - state.previous_grid_energy) < state.convergence;
 }
 
-// Whether the run expects anything of the solve beyond its printed energies.
-bool solve_results_requested(int handle, const qel_run_state& state) {
-  const bool appends = state.macro_name == "solvation" || state.macro_name == "forces";
-  const bool files = state.solvation_file_on != 0 || state.grid_energy_file_on != 0 || state.force_file_on != 0;
-  const bool potentials = state.make_atom_potentials_on != 0 || vq_has_qel_make_atom_potentials(handle) == 1;
-  const bool grid = state.focussing_on == 0 &&
-                    (state.make_potential_grid_on != 0 || vq_has_qel_make_potential_grid(handle) == 1);
-  const bool extras = state.descriptors_on != 0 || state.qscore_on != 0 || state.solvation_option != 0 ||
-                      state.calculate_forces != 0;
-  return appends || files || potentials || grid || extras;
-}
-
 }  // namespace
 
 double wall_seconds() {
@@ -173,7 +161,8 @@ void uniform_reference_energy(int handle, qel_run_state& state) {
   vq_printf(handle, "time taken for lookup = %g seconds\n", wall_seconds() - start);
 }
 
-void run_multigrid_loop(int handle, qel_run_state& state) {
+LoopOutcome run_multigrid_loop(int handle, qel_run_state& state) {
+  const double start = wall_seconds();
   state.last_grid_energy = 0.0F;
   const int levels = state.level_count;
   if (state.no_source_charges != 0) save_level_charge_counts(levels, state.level_boundary_lists.data());
@@ -200,6 +189,7 @@ void run_multigrid_loop(int handle, qel_run_state& state) {
   state.kcal_energy = difference * kKcalPerKt;
   vq_printf(handle, "FINAL grid energy at iteration %d is %f %fkt %fkcal\n", it + 1, e,
             static_cast<double>(difference), static_cast<double>(state.kcal_energy));
+  hand_on_pass_results(handle, state);
   if (converged(state)) {
     if (it > 0) {
       vq_printf(handle, "convergence criteria by grid energy met after %d iterations\n", it + 1);
@@ -209,18 +199,15 @@ void run_multigrid_loop(int handle, qel_run_state& state) {
     }
   }
   if (state.no_source_charges != 0) restore_level_charge_counts(levels, state.level_boundary_lists.data());
+  return {it + 1, start};
 }
 
 QelStep run_solve(int handle, qel_run_state& state, const action_command& entry) {
   if (!set_up_solve_grids(handle, state, entry)) return QelStep::end_failed;
   if (!build_dielectric_maps(handle, state)) return QelStep::end_failed;
   if (!place_charges_and_boundary(handle, state)) return QelStep::end_failed;
-  run_multigrid_loop(handle, state);
-  // The solved grid is there, but handing results to the object and to
-  // result files is not part of this build: a run that asks for them must
-  // not pass for one that has them.
-  if (solve_results_requested(handle, state)) return refuse_command(handle, "results of a solve are");
-  return QelStep::next;
+  const LoopOutcome loop = run_multigrid_loop(handle, state);
+  return hand_on_final_results(handle, state, loop.iterations, loop.start_seconds);
 }
 
 }  // namespace vlt::toolkit

@@ -23,7 +23,17 @@ bool set_up_solve_grids(int handle, qel_run_state& state, const action_command& 
 bool build_dielectric_maps(int handle, qel_run_state& state);
 bool place_charges_and_boundary(int handle, qel_run_state& state);
 void uniform_reference_energy(int handle, qel_run_state& state);
-void run_multigrid_loop(int handle, qel_run_state& state);
+
+struct LoopOutcome {
+  int iterations = 0;          // V-cycles run
+  double start_seconds = 0.0;  // wall clock when the loop began
+};
+LoopOutcome run_multigrid_loop(int handle, qel_run_state& state);
+
+// What a pass of the loop hands on (result files, the solvation energy),
+// and what the solve hands on once, after its last pass.
+void hand_on_pass_results(int handle, qel_run_state& state);
+QelStep hand_on_final_results(int handle, qel_run_state& state, int iterations, double loop_start);
 
 // Level 0 is grid 0 itself, so reallocations of grid 0 are seen at once.
 plain_grid& level_grid(qel_run_state& state, int level);

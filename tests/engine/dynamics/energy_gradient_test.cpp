@@ -267,22 +267,6 @@ TEST_F(EnergyGradientTest, SwitchedOffTermsStayZero) {
   expectMatchesDifferences(derivs, "bonds, torsions and restraints off");
 }
 
-TEST_F(EnergyGradientTest, TermsOfLaterBuildsStopTheRun) {
-  struct Case {
-    std::vector<std::string> keys;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {{"EXTRATERM"}, " GRADIENT  --  The Poisson-Boltzmann Term (EXTRATERM) is not Available in this Build"},
-  };
-  for (const Case& c : cases) {
-    prepare(c.keys);
-    std::vector<Vector3> derivs;
-    EXPECT_THROW(evaluate(derivs), FatalStop) << c.message;
-    EXPECT_EQ(log().rfind("\n" + c.message + "\n", 0), 0u) << log();
-  }
-}
-
 TEST_F(EnergyGradientTest, OnlyLennardJonesVanDerWaalsIsConfigured) {
   prepare({});
   e().vdw_settings.vdw_type.assign("BUCKINGHAM");

@@ -45,7 +45,8 @@ TEST_F(PbSolveTest, DefaultGaussianParametersFollowTheDielectricRatio) {
     state_->outer_dielectric = x.outer;
     state_->grid.spacing = x.spacing;
     state_->doubled_spacing_on = x.doubled;
-    vlt_test::printed([&] { EXPECT_EQ(vlt::toolkit::run_action_preamble(qel_, *state_), vlt::toolkit::QelStep::next); });
+    vlt_test::printed(
+        [&] { EXPECT_EQ(vlt::toolkit::run_action_preamble(qel_, *state_), vlt::toolkit::QelStep::next); });
     EXPECT_NEAR(state_->a_parameter, x.a, 2e-4F) << x.outer / x.inner;
     EXPECT_NEAR(state_->midpoint_weight, x.b, 1e-5F) << x.outer / x.inner;
   }
@@ -208,7 +209,9 @@ std::vector<double> direct_solve(const plain_grid& grid, const level_face_maps& 
   };
   std::vector<double> b(n, 0.0);
   const double k = 7046.43 / grid.spacing;
-  for (int e = 0; e < charges.count; ++e) b[static_cast<std::size_t>(charges.entries[e].index)] += k * charges.entries[e].charge;
+  for (int e = 0; e < charges.count; ++e) {
+    b[static_cast<std::size_t>(charges.entries[e].index)] += k * charges.entries[e].charge;
+  }
   std::vector<double> boundary(n, 0.0);
   for (std::size_t u = 0; u < n; ++u) {
     if (!interior(static_cast<std::int64_t>(u))) boundary[u] = grid.values[u];
@@ -255,10 +258,12 @@ TEST_F(PbSolveTest, MultigridPotentialMatchesADirectSolve) {
   load_atoms({{0.3F, 0.1F, -0.2F, 1.8F, 0.6F}, {2.1F, 0.4F, 0.3F, 1.6F, -0.4F}, {-1.2F, 1.5F, 0.2F, 1.7F, 0.3F}});
   for (const float outer : {2.0F, 80.0F}) {
     fresh_state();
-    const auto out = run(solve_script(2.0F, outer, 0.5F, 12.0F, "", "action: solve, convergence=0.000001, iterations=60\n"));
+    const auto out =
+        run(solve_script(2.0F, outer, 0.5F, 12.0F, "", "action: solve, convergence=0.000001, iterations=60\n"));
     ASSERT_EQ(out.result, 1) << out.out;
     const plain_grid& grid = state_->grid;
-    const std::vector<double> exact = direct_solve(grid, state_->level_face_maps_table[0], state_->level_charge_arrays[0]);
+    const std::vector<double> exact =
+        direct_solve(grid, state_->level_face_maps_table[0], state_->level_charge_arrays[0]);
     double largest = 0.0;
     double worst = 0.0;
     for (std::size_t u = 0; u < exact.size(); ++u) {

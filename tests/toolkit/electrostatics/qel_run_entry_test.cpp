@@ -20,8 +20,6 @@ using qel_testing::make_molecule;
 using qel_testing::two_atom_molecule;
 using vlt_test::printed;
 
-constexpr const char* kResultsStop = "QEL results of a solve are not available yet; run stopped\n";
-
 std::string last_error() {
   const vlt::toolkit::MessageQueue& errors = vlt::toolkit::foundation_state().queues.errors;
   if (errors.count == 0) return {};
@@ -97,23 +95,30 @@ TEST_F(QelRunEntryTest, TheRunMacroNeedsAMoleculeOrItsFiles) {
   EXPECT_EQ(last_error(), "no files for qel-run macro\n");
 }
 
-TEST_F(QelRunEntryTest, TheForcesMacroSolvesAndStopsBeforeItsResults) {
+TEST_F(QelRunEntryTest, TheForcesMacroAppendsOneEnergyAndThreeForcesPerAtom) {
   for (const char* name : {"forces", "Forces", "FORCES"}) {
     SetUp();
     vq_set_qel_molecule(two_atom_molecule(), qel_);
     const ran r = run(name);
-    EXPECT_EQ(r.result, 0) << name;
+    EXPECT_EQ(r.result, 1) << name << r.out;
     EXPECT_TRUE(contains(r.out, "macrotype is forces\n\n")) << name;
     EXPECT_TRUE(contains(r.out, "number of commands found= 9\n")) << name;
     EXPECT_TRUE(contains(r.out, "setting physical parameter: interior dielectric to 1.000000\n")) << name;
     EXPECT_TRUE(contains(r.out, "setting grid interpolation methods to quadratic\n")) << name;
     EXPECT_TRUE(contains(r.out, "setting boundary potentials to dipolar conditions\n")) << name;
-    EXPECT_TRUE(contains(r.out, "FINAL grid energy at iteration")) << name;
-    EXPECT_TRUE(contains(r.out, kResultsStop)) << name;
-    EXPECT_EQ(last_error(), kResultsStop) << name;
-    // The result arrays stay as they were: nothing was handed over.
-    EXPECT_EQ(vq_get_qel_solvation_energy_count(qel_), 0) << name;
+    EXPECT_TRUE(contains(r.out, "total force (x,y,z) = ")) << name;
+    EXPECT_EQ(vq_get_qel_solvation_energy_count(qel_), 1) << name;
+    EXPECT_EQ(vq_get_qel_forces_count(qel_), 6) << name;
   }
+  // A second call appends behind the first.
+  float first = 0.0F;
+  ASSERT_EQ(vq_get_qel_forces_element(&first, 0, qel_), 1);
+  EXPECT_EQ(run("forces").result, 1);
+  EXPECT_EQ(vq_get_qel_solvation_energy_count(qel_), 2);
+  ASSERT_EQ(vq_get_qel_forces_count(qel_), 12);
+  float again = 0.0F;
+  ASSERT_EQ(vq_get_qel_forces_element(&again, 6, qel_), 1);
+  EXPECT_FLOAT_EQ(again, first);
 }
 
 TEST_F(QelRunEntryTest, ObjectDielectricsReachTheRun) {

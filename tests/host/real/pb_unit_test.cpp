@@ -1,0 +1,147 @@
+// The core with the real engine on units with the Poisson-Boltzmann and
+// surface-area term: a cluster of a few hundred atoms run to the end, and a
+// single ion whose solvation energy is checked against the continuum of the
+// solver's own dielectric model.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/host/core_process.h"
+#include "tests/host/real/ethanol_parameters.h"
+#include "tests/toolkit/electrostatics/gaussian_model_reference.h"
+
+namespace vlt_test {
+namespace {
+
+
+// side^3 ethanols on a cubic lattice 5 Angstrom apart.
+std::string ethanolCluster(int side) {
+  const int molecules = side * side * side;
+  std::string text;
+  char line[160];
+  std::snprintf(line, sizeof line, "%6d  ethanol cluster\n", 4 * molecules);
+  text += line;
+  const double shape[4][3] = {
+      {0.0, 0.0, 0.1}, {1.54, 0.0, 0.0}, {2.016638, 1.348227, 0.0}, {2.961503, 1.332229, 0.05}};
+  const char* names[4] = {"CH3", "CH2", "O  ", "HO "};
+  for (int m = 0; m < molecules; ++m) {
+    const double origin[3] = {5.0 * (m % side), 5.0 * ((m / side) % side), 5.0 * (m / (side * side))};
+    const int first = 4 * m + 1;
+    for (int a = 0; a < 4; ++a) {
+      const int atom = first + a;
+      std::string neighbours;
+      if (a > 0) neighbours += std::to_string(atom - 1) + " ";
+      if (a < 3) neighbours += std::to_string(atom + 1);
+      std::snprintf(line, sizeof line, "%6d  %s %11.6f %11.6f %11.6f %5d  %s\n", atom, names[a],
+                    origin[0] + shape[a][0], origin[1] + shape[a][1], origin[2] + shape[a][2], a + 1,
+                    neighbours.c_str());
+      text += line;
+    }
+  }
+  return text;
+}
+
+UnitSpec clusterUnit() {
+  UnitSpec spec;
+  spec.atoms = 4 * 4 * 4 * 4;
+  spec.title = "ethanol cluster";
+  spec.coordinates = ethanolCluster(4);
+  spec.keys = "ARCHIVE\nEXTRATERM\nQEL_GRIDSPACING 1.0\n";
+  spec.parameters = kEthanolParameters;
+  spec.steps = 20;
+  spec.time_step = 1.0f;
+  spec.frame_interval = 0.1f;  // 10 steps a frame
+  spec.temperature = 300.0f;
+  return spec;
+}
+
+// One sodium ion (radius 1.2 Angstrom from its atomic number), no surface
+// tension: the term's energy is the solvation energy alone. Two uncharged
+// dummies without radius keep the system's inertia invertible and give the
+// solver nothing to see.
+const std::string kIonParameters = R"(
+forcefield              ION
+vdwtype                 LENNARD-JONES
+radiusrule              ARITHMETIC
+radiustype              SIGMA
+radiussize              DIAMETER
+epsilonrule             GEOMETRIC
+dielectric              1.0
+
+atom      1    1    NA    "sodium ion"          11   22.990    0
+atom      2    2    DU    "dummy"                0   10.000    0
+
+vdw       1    0.0       0.0
+vdw       2    0.0       0.0
+
+charge    1     1.0
+charge    2     0.0
+)";
+
+UnitSpec ionUnit() {
+  UnitSpec spec;
+  spec.atoms = 3;
+  spec.title = "sodium";
+  spec.coordinates =
+      "     3  sodium\n"
+      "     1  NA     0.100000    0.200000    0.300000     1\n"
+      "     2  DU     8.100000    0.200000    0.300000     2\n"
+      "     3  DU     0.100000    8.200000    0.300000     2\n";
+  spec.keys = "ARCHIVE\nEXTRATERM\nQEL_GRIDSPACING 0.25\nQEL_AREATERM 0.0\nQEL_CONVERGENCE 0.0005\n";
+  spec.parameters = kIonParameters;
+  spec.steps = 20;
+  spec.time_step = 1.0f;
+  spec.frame_interval = 0.1f;
+  spec.temperature = 300.0f;
+  return spec;
+}
+
+// The value after "Solv:" on the first evaluation's record.
+double firstSolvationEnergy(const std::string& log) {
+  const auto at = log.find("Solv: ");
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(log.c_str() + at + 6, nullptr);
+}
+
+class PbUnitTest : public CoreTest {};
+
+TEST_F(PbUnitTest, AClusterWithThePoissonBoltzmannTermEndsWithSignedResults) {
+  ASSERT_TRUE(pack(clusterUnit()));
+  const Outcome outcome = runCore();
+  ASSERT_EQ(outcome.code, 100) << coreLog();
+  EXPECT_TRUE(appearInOrder(coreLog(), {"Finished a frame (1)\n", "Finished a frame (2)\n",
+                                        "Veltrane2 Core Shutdown: FINISHED_UNIT\n"}));
+  const UnpackedResults results = unpack(resultsPath());
+  ASSERT_EQ(results.code, 0);
+  const double solvation = firstSolvationEnergy(results.log);
+  // A polar solute in water: the solvation energy is negative and the
+  // surface term, 0.025 kcal/mol per square Angstrom, positive and smaller.
+  EXPECT_LT(solvation, 0.0) << results.log;
+  EXPECT_EQ(results.log.find("NaN"), std::string::npos);
+  // The term's first-call molecule file is a work file, gone with the unit.
+  EXPECT_FALSE(std::filesystem::exists(inDirectory("initial.pdb")));
+}
+
+TEST_F(PbUnitTest, AnIonsSolvationEnergyIsTheModelsContinuumValue) {
+  ASSERT_TRUE(pack(ionUnit()));
+  const Outcome outcome = runCore();
+  const UnpackedResults results = unpack(resultsPath());
+  ASSERT_EQ(outcome.code, 100) << coreLog() << results.log;
+  ASSERT_EQ(results.code, 0);
+  const double kcal = firstSolvationEnergy(results.log);
+  // The forces macro's model: inner 1, outer 80, the fitted A of 11.8; the
+  // solver's kT is 332.05382 / 560.737 kcal/mol.
+  const qel_testing::GaussianProfile profile(1.2, 1.0, 80.0, 11.8);
+  const double limit = qel_testing::model_reaction_energy(profile, 1.0, 0.0) * 332.05382 / 560.737;
+  RecordProperty("limit_kcal", std::to_string(limit));
+  RecordProperty("core_kcal", std::to_string(kcal));
+  EXPECT_NEAR(kcal, limit, 0.01 * std::fabs(limit)) << results.log;
+}
+
+}  // namespace
+}  // namespace vlt_test
