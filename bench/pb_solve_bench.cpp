@@ -2,9 +2,12 @@
 // on a Born ion and on a synthetic 2000-atom molecule at two grid spacings,
 // each solve in a child process of its own so that its peak memory is its
 // own; then, when apbs is on PATH, the same systems with APBS beside them.
+// A second table times engine steps of a cluster of a few hundred atoms run
+// by the built core, without and with the Poisson-Boltzmann term.
 //
-//   vlt_pb_bench            the table
-//   vlt_pb_bench --no-peer  without APBS
+//   vlt_pb_bench                       both tables
+//   vlt_pb_bench --no-peer             without APBS
+//   vlt_pb_bench --no-steps            without the step table
 // (--child CASE SPACING is how the table runs one solve.)
 
 #include <algorithm>
@@ -16,13 +19,16 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/apbs_peer.h"
+#include "bench/ethanol_cluster.h"
 #include "bench/child_process.h"
 #include "bench/machine_info.h"
 #include "bench/pb_solver_output.h"
 #include "bench/pb_solver_run.h"
+#include "bench/pb_step_unit.h"
 #include "bench/synthetic_protein.h"
 
 namespace {
@@ -164,6 +170,72 @@ std::vector<int> peerThreads() {
   return {1, coreCount()};
 }
 
+// One step table row: the unit's keys beyond ARCHIVE, which every run has.
+struct StepSetting {
+  const char* label;
+  const char* keys;
+};
+
+constexpr StepSetting kStepSettings[] = {
+    {"no term", ""},
+    {"EXTRATERM", "EXTRATERM\n"},
+    {"EXTRATERM QEL_GRIDSPACING 1.0", "EXTRATERM\nQEL_GRIDSPACING 1.0\n"},
+    {"EXTRATERM QEL_LOOKUP 1", "EXTRATERM\nQEL_LOOKUP 1\n"},
+};
+
+constexpr int kClusterSide = 4;  // 64 ethanols, 256 atoms
+constexpr int kClusterSteps = 50;
+// 25 steps of 1 fs a frame, so 2 frames: 0.25 in the unit's units of 0.1 ps
+// is exact in its single precision, where 0.2 would give 1.99999 frames.
+constexpr double kClusterFramePs = 0.025;
+
+StepTools builtTools() { return {VLTCORE_CORE_PATH, VLTPACK_PATH, VLTKEY_PATH}; }
+
+constexpr int kStepRepeats = 3;  // the fastest run of each setting is kept
+
+StepRun runStepSetting(const StepSetting& setting) {
+  const StepUnit unit{std::string("ARCHIVE\n") + setting.keys, kClusterSteps, kClusterFramePs};
+  StepRun fastest = timeClusterUnit(builtTools(), unit, kClusterSide);
+  for (int repeat = 1; repeat < kStepRepeats && fastest.exit_code == 100; ++repeat) {
+    StepRun run = timeClusterUnit(builtTools(), unit, kClusterSide);
+    if (run.exit_code != 100) return run;
+    if (run.to_last_frame_seconds < fastest.to_last_frame_seconds) fastest = std::move(run);
+  }
+  return fastest;
+}
+
+bool finished(const StepRun& run) { return run.prepared && run.exit_code == 100; }
+
+// without: the run without the term, or nullptr for that run's own row.
+void printStepRow(const StepSetting& setting, const StepRun& run, const StepRun* without) {
+  if (!run.prepared) {
+    std::printf("%-30s %6d failed: %s\n", setting.label, kClusterSteps, run.failure.c_str());
+    return;
+  }
+  char term[32] = "-";
+  if (without != nullptr && finished(*without) && finished(run))
+    std::snprintf(term, sizeof term, "%.5f",
+                  (run.to_last_frame_seconds - without->to_last_frame_seconds) / kClusterSteps);
+  std::printf("%-30s %6d %8.3f %9.3f %10.5f %12s %5d\n", setting.label, kClusterSteps, run.core_seconds,
+              run.to_last_frame_seconds, run.to_last_frame_seconds / kClusterSteps, term, run.exit_code);
+}
+
+void printStepTable() {
+  std::vector<StepRun> runs;
+  for (const StepSetting& setting : kStepSettings) runs.push_back(runStepSetting(setting));
+  std::printf("\nEngine steps of a %d-atom united-atom ethanol cluster in vacuum, 1 fs, 300 K, run by the built core "
+              "(%s, %d cores)\n",
+              ethanolClusterAtoms(kClusterSide), cpuModel().c_str(), coreCount());
+  std::printf("%-30s %6s %8s %9s %10s %12s %5s\n", "settings", "steps", "core s", "frames s", "s/step",
+              "term s/step", "exit");
+  for (std::size_t i = 0; i < runs.size(); ++i) printStepRow(kStepSettings[i], runs[i], i == 0 ? nullptr : &runs[0]);
+  std::printf("Fastest of %d runs each. core s is the whole run, which ends on the core's 2 s status poll; frames s "
+              "is from the core taking its lock to its writing the last frame (start-up, with its 0.5 s pause before "
+              "the engine, included), and s/step is that over the steps; term s/step is the excess over the run "
+              "without the term per step, the term's set-up included; exit 100 is a finished unit.\n",
+              kStepRepeats);
+}
+
 int runTable(bool with_peer) {
   const std::optional<std::string> apbs = with_peer ? findApbs() : std::nullopt;
   std::vector<TableRow> rows;
@@ -196,10 +268,18 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   try {
     if (args.size() == 3 && args[0] == "--child") return runChildCase(args[1], std::stof(std::string(args[2])));
-    if (args.empty()) return runTable(true);
-    if (args.size() == 1 && args[0] == "--no-peer") return runTable(false);
-    std::fputs("usage: vlt_pb_bench [--no-peer]\n", stderr);
-    return 2;
+    const auto given = [&args](std::string_view option) {
+      return std::find(args.begin(), args.end(), option) != args.end();
+    };
+    const bool known = std::all_of(args.begin(), args.end(),
+                                   [](std::string_view a) { return a == "--no-peer" || a == "--no-steps"; });
+    if (!known) {
+      std::fputs("usage: vlt_pb_bench [--no-peer] [--no-steps]\n", stderr);
+      return 2;
+    }
+    const int solved = runTable(!given("--no-peer"));
+    if (!given("--no-steps")) printStepTable();
+    return solved;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vlt_pb_bench: %s\n", error.what());
     return 2;
