@@ -14,6 +14,7 @@ struct BenchRow {
   int atoms = 0;
   double gradient_ms = 0.0;  // one energy and gradient evaluation
   double step_ms = 0.0;      // one dynamics step
+  double step_cpu_ms = 0.0;  // CPU time of all threads for one step: what the machine gives up
   int rebuilds = -1;         // candidate-list rebuilds during the steps; -1: not known
   long peak_kb = 0;          // peak resident memory of the process
 

@@ -17,8 +17,17 @@ std::string figure(const CaseResult& result, double (*pick)(const BenchRow&), co
 double stepsPerSecond(const BenchRow& r) { return r.stepsPerSecond(); }
 double gradientMs(const BenchRow& r) { return r.gradient_ms; }
 double stepMs(const BenchRow& r) { return r.step_ms; }
+double stepCpuMs(const BenchRow& r) { return r.step_cpu_ms; }
 double peakMb(const BenchRow& r) { return static_cast<double>(r.peak_kb) / kKbPerMb; }
 double rebuilds(const BenchRow& r) { return r.rebuilds; }
+
+// Our steps per second over the peer's: 1 or more is at least as fast.
+std::string ratio(const TableEntry& entry) {
+  if (!entry.ours.row || !entry.peer.row || entry.peer.row->stepsPerSecond() <= 0.0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", entry.ours.row->stepsPerSecond() / entry.peer.row->stepsPerSecond());
+  return text;
+}
 
 int atomsOf(const TableEntry& entry) {
   if (entry.ours.row) return entry.ours.row->atoms;
@@ -40,14 +49,17 @@ void printMachine(std::FILE* out) {
 }
 
 void printTable(std::FILE* out, const std::vector<TableEntry>& entries) {
-  std::fprintf(out, "%7s %6s %4s | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s\n", "waters", "atoms", "thr",
-               "steps/s", "peer", "grad ms", "peer", "step ms", "peer", "rebuilds", "peak MB", "peer");
+  std::fprintf(out, "%7s %6s %4s | %9s %9s %6s | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s\n", "waters",
+               "atoms", "thr", "steps/s", "peer", "ratio", "grad ms", "peer", "step ms", "peer", "CPU ms", "peer",
+               "rebuilds", "peak MB", "peer");
   for (const TableEntry& e : entries) {
-    std::fprintf(out, "%7d %6d %4d | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s%s\n", e.waters, atomsOf(e),
-                 e.threads, figure(e.ours, stepsPerSecond, "%.2f").c_str(),
-                 figure(e.peer, stepsPerSecond, "%.2f").c_str(), figure(e.ours, gradientMs, "%.3f").c_str(),
+    std::fprintf(out, "%7d %6d %4d | %9s %9s %6s | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s%s\n", e.waters,
+                 atomsOf(e), e.threads, figure(e.ours, stepsPerSecond, "%.2f").c_str(),
+                 figure(e.peer, stepsPerSecond, "%.2f").c_str(), ratio(e).c_str(),
+                 figure(e.ours, gradientMs, "%.3f").c_str(),
                  figure(e.peer, gradientMs, "%.3f").c_str(), figure(e.ours, stepMs, "%.3f").c_str(),
-                 figure(e.peer, stepMs, "%.3f").c_str(), figure(e.ours, rebuilds, "%.0f").c_str(),
+                 figure(e.peer, stepMs, "%.3f").c_str(), figure(e.ours, stepCpuMs, "%.3f").c_str(),
+                 figure(e.peer, stepCpuMs, "%.3f").c_str(), figure(e.ours, rebuilds, "%.0f").c_str(),
                  figure(e.ours, peakMb, "%.1f").c_str(), figure(e.peer, peakMb, "%.1f").c_str(),
                  failures(e).c_str());
   }

@@ -99,8 +99,10 @@ BenchRow timeEngine(const BenchOptions& options, int waters, int threads) {
   row.gradient_ms = gradientMilliseconds(e, options.calls);
   const int rebuilds_before = vlt::engine::candidateListRebuilds(e);
   const Clock::time_point start = Clock::now();
+  const double cpu_start = processCpuMilliseconds();
   runSteps(e, options.warmup, options.steps);
   row.step_ms = millisecondsSince(start) / options.steps;
+  row.step_cpu_ms = (processCpuMilliseconds() - cpu_start) / options.steps;
   row.rebuilds = vlt::engine::candidateListRebuilds(e) - rebuilds_before;
   vlt::engine::final(e);
   row.peak_kb = peakResidentKb();

@@ -11,5 +11,7 @@ std::string cpuModel();
 int coreCount();
 // Peak resident memory of this process in KiB (getrusage).
 long peakResidentKb();
+// CPU time (user and system, all threads) this process has used, in ms.
+double processCpuMilliseconds();
 
 }  // namespace vlt_bench

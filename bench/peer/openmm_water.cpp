@@ -122,10 +122,12 @@ vlt_bench::BenchRow timePeer(const BenchOptions& options, int waters, int thread
   for (int i = 0; i < options.calls; ++i) context.getState(OpenMM::State::Energy | OpenMM::State::Forces);
   row.gradient_ms = millisecondsSince(start) / options.calls;
   start = Clock::now();
+  const double cpu_start = vlt_bench::processCpuMilliseconds();
   integrator.step(options.steps);
   // The steps may run ahead of the host; a state read waits for them.
   context.getState(OpenMM::State::Positions);
   row.step_ms = millisecondsSince(start) / options.steps;
+  row.step_cpu_ms = (vlt_bench::processCpuMilliseconds() - cpu_start) / options.steps;
   row.peak_kb = vlt_bench::peakResidentKb();
   return row;
 }

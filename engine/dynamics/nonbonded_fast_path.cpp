@@ -35,6 +35,11 @@ namespace {
 constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
 // Gradient ranges per thread when the blocks are added up.
 constexpr int kFoldRangesPerThread = 4;
+// A thread pays for its hand-offs only with a few blocks of rows to work
+// on: a small system runs on fewer threads, down to the caller alone.
+constexpr int kMinBlocksPerThread = 4;
+
+int usefulThreads(int atoms) { return (blockCount(atoms) + kMinBlocksPerThread - 1) / kMinBlocksPerThread; }
 
 PairSearchState& stateOf(Engine& e) {
   auto& holder = e.pair_search.state;
@@ -148,7 +153,7 @@ bool nonbondedFastPathApplies(const Engine& e) {
 
 void nonbondedFastPath(Engine& e, const PairConstants& constants, const AtomTable& atoms) {
   PairSearchState& state = stateOf(e);
-  WorkerPool& pool = workerPool(e.pair_search.threads);
+  WorkerPool& pool = workerPool(e.pair_search.threads, usefulThreads(atoms.count));
   const int n = atoms.count;
   const SeparationWrap wrap = separationWrap(e);
   state.lists.update(e, atoms, wrap, e.taper_coefficients.off, pool);

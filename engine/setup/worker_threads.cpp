@@ -49,13 +49,25 @@ void WorkerPool::serve(int worker) {
 }
 
 void WorkerPool::run(int tasks, const std::function<void(int, int)>& body) {
+  // Work that one thread does alone costs no hand-off: no lock, no wake-up.
+  if (workers_.empty() || tasks <= 1) {
+    for (int task = 0; task < tasks; ++task) body(task, 0);
+    return;
+  }
   std::unique_lock lock(mutex_);
   body_ = &body;
   tasks_ = tasks;
   next_task_ = 0;
   failure_ = nullptr;
   ++generation_;
-  wake_.notify_all();
+  // Only as many workers as there are tasks beside the caller's are woken;
+  // the others sleep on (one woken late finds no task and sleeps again).
+  const int helpers = std::min(tasks - 1, static_cast<int>(workers_.size()));
+  if (helpers == static_cast<int>(workers_.size())) {
+    wake_.notify_all();
+  } else {
+    for (int w = 0; w < helpers; ++w) wake_.notify_one();
+  }
   ++busy_;
   work(0);
   --busy_;
@@ -65,9 +77,12 @@ void WorkerPool::run(int tasks, const std::function<void(int, int)>& body) {
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-WorkerPool& workerPool(WorkerThreads& threads) {
+WorkerPool& workerPool(WorkerThreads& threads, int most) {
   const int hardware = static_cast<int>(std::thread::hardware_concurrency());
-  const int wanted = threads.requested > 0 ? threads.requested : std::max(hardware, 1);
+  // A count asked for is kept as it is; one per core is cut to what the work
+  // can keep busy.
+  const int wanted =
+      threads.requested > 0 ? threads.requested : std::clamp(most, 1, std::max(hardware, 1));
   if (!threads.pool || threads.pool->size() != wanted) threads.pool = std::make_unique<WorkerPool>(wanted);
   return *threads.pool;
 }

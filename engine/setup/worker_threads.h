@@ -51,8 +51,9 @@ struct WorkerThreads {
   std::unique_ptr<WorkerPool> pool;
 };
 
-// The pool for the count asked for, made at first use or when the count
-// changed.
-WorkerPool& workerPool(WorkerThreads& threads);
+// The pool for the count asked for; without one, one thread per core but
+// no more than most (what the work at hand can keep busy). Made at first
+// use or when the count changed.
+WorkerPool& workerPool(WorkerThreads& threads, int most);
 
 }  // namespace vlt::engine
