@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,13 @@
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 #include "engine/setup/record_format.h"
+#include "engine/setup/worker_threads.h"
 #include "toolkit/electrostatics/qel_object.h"
 #include "toolkit/electrostatics/qel_run_entry.h"
 #include "toolkit/electrostatics/qel_variables.h"
 #include "toolkit/electrostatics/solver_level_records.h"
 #include "toolkit/foundation/object_system.h"
+#include "toolkit/foundation/parallel_loops.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/molecules/pdb_writer.h"
@@ -118,6 +121,25 @@ std::string_view readArea(int n, int area, TermResults& r) {
   return {};
 }
 
+// The pool the pair loops share. One that is already there is taken as it
+// is when the count is automatic: sizing it anew for the solver would make
+// fresh threads twice in every step.
+WorkerPool& solverPool(Engine& e) {
+  WorkerThreads& threads = e.pair_search.threads;
+  if (threads.pool && threads.requested <= 0) return *threads.pool;
+  return workerPool(threads, e.atom_coordinates.count);
+}
+
+// The solver's loops on the engine's threads; their tasks give the same
+// bits on any thread, so the term does not depend on the thread count.
+vlt::toolkit::ScopedParallelRunner solverThreads(Engine& e) {
+  WorkerPool& pool = solverPool(e);
+  return vlt::toolkit::ScopedParallelRunner(
+      [&pool](int tasks, const std::function<void(int task)>& body) {
+        pool.run(tasks, [&body](int task, int /*worker*/) { body(task); });
+      });
+}
+
 // Every toolkit object lives only within this call; the message of a
 // failure is returned once they are gone.
 std::string_view runToolkit(Engine& e, const PbTermSettings& s, bool first_call, TermResults& r) {
@@ -190,6 +212,7 @@ void extra1(Engine& e) {
   if (e.atom_coordinates.count == 0) return;
 
   TermResults r;
+  const vlt::toolkit::ScopedParallelRunner threads = solverThreads(e);
   const std::string_view failed = runToolkit(e, s, e.extra_term_state.completed_calls == 0, r);
   if (!failed.empty()) fatalWith(e, failed);
   if (e.output_switches.verbose != 0) {

@@ -1,6 +1,7 @@
 // Red-black relaxation, residual, diagonal scalings, salt source and grid
 // energy of one multigrid level. Every sum is taken in single precision in
-// the order written, so a sweep gives the same bits on every run.
+// the order written, so a sweep gives the same bits on every run; the node
+// walks run in plane blocks (plane_tasks.h), each node written by one task.
 
 #include "toolkit/electrostatics/multigrid_relaxation.h"
 
@@ -13,7 +14,8 @@
 namespace {
 
 using vlt::toolkit::kOneSixth;
-using vlt::toolkit::walk_colour;
+using vlt::toolkit::for_plane_blocks;
+using vlt::toolkit::walk_colour_in_tasks;
 
 // Entries [first, last) of one colour; a negative count is an empty list and
 // an even_count outside the list is clamped to it.
@@ -158,10 +160,10 @@ void plain_sweep(const Level& level, const dielectric_boundary_list& boundary, c
   const float* inverse = level.inverse_diagonal;
   if (uniform_for_relaxation(boundary)) {
     if (s != nullptr) {
-      walk_colour(level.nx, level.ny, level.nz, parity,
+      walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                   [&](std::ptrdiff_t p) { phi[p] = level.uniform_sum(p) * kOneSixth + s[p]; });
     } else {
-      walk_colour(level.nx, level.ny, level.nz, parity,
+      walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                   [&](std::ptrdiff_t p) { phi[p] = level.uniform_sum(p) * kOneSixth; });
       add_increments(level, charges, parity, phi, 1.0F, false);
     }
@@ -169,10 +171,10 @@ void plain_sweep(const Level& level, const dielectric_boundary_list& boundary, c
     return;
   }
   if (s != nullptr) {
-    walk_colour(level.nx, level.ny, level.nz, parity,
+    walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                 [&](std::ptrdiff_t p) { phi[p] = level.variable_sum(p) * inverse[p] + s[p]; });
   } else {
-    walk_colour(level.nx, level.ny, level.nz, parity,
+    walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                 [&](std::ptrdiff_t p) { phi[p] = level.variable_sum(p) * inverse[p]; });
     add_increments(level, charges, parity, phi, 1.0F, false);
   }
@@ -188,10 +190,10 @@ void sor_sweep(const Level& level, const dielectric_boundary_list& boundary, con
   const bool uniform = boundary.outer_dielectric == boundary.inner_dielectric || boundary.count > 0;
   if (uniform) {
     if (s != nullptr) {
-      walk_colour(level.nx, level.ny, level.nz, parity,
+      walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                   [&](std::ptrdiff_t p) { phi[p] = keep * phi[p] + w * (level.uniform_sum(p) * kOneSixth + s[p]); });
     } else {
-      walk_colour(level.nx, level.ny, level.nz, parity,
+      walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                   [&](std::ptrdiff_t p) { phi[p] = keep * phi[p] + w * (level.uniform_sum(p) * kOneSixth); });
       add_increments(level, charges, parity, phi, w, true);
     }
@@ -199,10 +201,10 @@ void sor_sweep(const Level& level, const dielectric_boundary_list& boundary, con
     return;
   }
   if (s != nullptr) {
-    walk_colour(level.nx, level.ny, level.nz, parity,
+    walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                 [&](std::ptrdiff_t p) { phi[p] = keep * phi[p] + w * (level.variable_sum(p) * inverse[p] + s[p]); });
   } else {
-    walk_colour(level.nx, level.ny, level.nz, parity,
+    walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                 [&](std::ptrdiff_t p) { phi[p] = keep * phi[p] + w * (level.variable_sum(p) * inverse[p]); });
     add_increments(level, charges, parity, phi, w, true);
   }
@@ -216,10 +218,10 @@ void residual_in_place(const Level& level, const dielectric_boundary_list& bound
   const float* inverse = level.inverse_diagonal;
   if (uniform_for_relaxation(boundary)) {
     if (s != nullptr) {
-      walk_colour(level.nx, level.ny, level.nz, parity,
+      walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                   [&](std::ptrdiff_t p) { phi[p] = (level.uniform_sum(p) * kOneSixth + s[p]) - phi[p]; });
     } else {
-      walk_colour(level.nx, level.ny, level.nz, parity,
+      walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                   [&](std::ptrdiff_t p) { phi[p] = level.uniform_sum(p) * kOneSixth - phi[p]; });
       add_increments(level, charges, parity, phi, 1.0F, false);
     }
@@ -227,10 +229,10 @@ void residual_in_place(const Level& level, const dielectric_boundary_list& bound
     return;
   }
   if (s != nullptr) {
-    walk_colour(level.nx, level.ny, level.nz, parity,
+    walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                 [&](std::ptrdiff_t p) { phi[p] = (level.variable_sum(p) * inverse[p] + s[p]) - phi[p]; });
   } else {
-    walk_colour(level.nx, level.ny, level.nz, parity,
+    walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                 [&](std::ptrdiff_t p) { phi[p] = level.variable_sum(p) * inverse[p] - phi[p]; });
     add_increments(level, charges, parity, phi, 1.0F, false);
   }
@@ -245,10 +247,10 @@ void residual_to_output(const Level& level, const dielectric_boundary_list& boun
   const float* diagonal = level.diagonal;
   if (uniform_for_relaxation(boundary)) {
     if (s != nullptr) {
-      walk_colour(level.nx, level.ny, level.nz, parity,
+      walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                   [&](std::ptrdiff_t p) { v[p] = (level.uniform_sum(p) * kOneSixth + s[p]) - phi[p]; });
     } else {
-      walk_colour(level.nx, level.ny, level.nz, parity,
+      walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                   [&](std::ptrdiff_t p) { v[p] = level.uniform_sum(p) * kOneSixth - phi[p]; });
       add_increments(level, charges, parity, v, 1.0F, false);
     }
@@ -256,10 +258,10 @@ void residual_to_output(const Level& level, const dielectric_boundary_list& boun
     return;
   }
   if (s != nullptr) {
-    walk_colour(level.nx, level.ny, level.nz, parity,
+    walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                 [&](std::ptrdiff_t p) { v[p] = level.variable_sum(p) - diagonal[p] * (phi[p] - s[p]); });
   } else {
-    walk_colour(level.nx, level.ny, level.nz, parity,
+    walk_colour_in_tasks(level.nx, level.ny, level.nz, parity,
                 [&](std::ptrdiff_t p) { v[p] = level.variable_sum(p) - diagonal[p] * phi[p]; });
     add_diagonal_increments(level, charges, parity, v);
   }
@@ -294,29 +296,33 @@ void scale_by_diagonal(plain_grid grid, level_face_maps maps, int mode) {
   if (!has_interior(grid) || (mode != 0 && mode != 1)) return;
   const Level level = make_level(grid, maps, plain_grid{});
   float* values = grid.values;
-  for (std::ptrdiff_t k = 1; k <= level.nz - 2; ++k)
-    for (std::ptrdiff_t j = 1; j <= level.ny - 2; ++j) {
-      const std::ptrdiff_t row = level.nx * j + level.plane * k;
-      for (std::ptrdiff_t p = row + 1; p <= row + level.nx - 2; ++p) {
-        if (mode == 1) {
-          values[p] = values[p] * level.inverse_diagonal[p];
-          continue;
-        }
-        float faces = level.x[p];
-        faces += level.y[p];
-        faces += level.z[p];
-        faces += level.x[p - 1];
-        faces += level.y[p - level.nx];
-        faces += level.z[p - level.plane];
-        values[p] = values[p] / faces;
-      }
+  const auto scale_node = [&](std::ptrdiff_t p) {
+    if (mode == 1) {
+      values[p] = values[p] * level.inverse_diagonal[p];
+      return;
     }
+    float faces = level.x[p];
+    faces += level.y[p];
+    faces += level.z[p];
+    faces += level.x[p - 1];
+    faces += level.y[p - level.nx];
+    faces += level.z[p - level.plane];
+    values[p] = values[p] / faces;
+  };
+  for_plane_blocks(1, level.nz - 1, level.plane, [&](std::ptrdiff_t first, std::ptrdiff_t end) {
+    for (std::ptrdiff_t k = first; k < end; ++k)
+      for (std::ptrdiff_t j = 1; j <= level.ny - 2; ++j) {
+        const std::ptrdiff_t row = level.nx * j + level.plane * k;
+        for (std::ptrdiff_t p = row + 1; p <= row + level.nx - 2; ++p) scale_node(p);
+      }
+  });
 }
 
 void multiply_parity_by_diagonal(plain_grid grid, const float* diagonal, int flag, int parity) {
   if (flag != 0 || diagonal == nullptr || !valid_parity(parity) || !has_interior(grid)) return;
   float* values = grid.values;
-  walk_colour(grid.nx, grid.ny, grid.nz, parity, [&](std::ptrdiff_t p) { values[p] = values[p] * diagonal[p]; });
+  walk_colour_in_tasks(grid.nx, grid.ny, grid.nz, parity,
+                       [&](std::ptrdiff_t p) { values[p] = values[p] * diagonal[p]; });
 }
 
 void multiply_level_parity_by_diagonal(plain_grid grid, level_face_maps maps, dielectric_boundary_list /*boundary*/,
@@ -330,7 +336,11 @@ void add_salt_source(float factor, plain_grid* potential, plain_grid* source, gr
   const float* phi = potential->values;
   float* s = source->values;
   const float* accessibility = s + n;
-  for (std::ptrdiff_t i = 0; i < n; ++i) s[i] = factor * (accessibility[i] - 1.0F) * phi[i];
+  const std::ptrdiff_t plane = std::ptrdiff_t{potential->nx} * potential->ny;
+  for_plane_blocks(0, potential->nz, plane, [&](std::ptrdiff_t first, std::ptrdiff_t end) {
+    const std::ptrdiff_t last = std::min(n, plane * end);
+    for (std::ptrdiff_t i = plane * first; i < last; ++i) s[i] = factor * (accessibility[i] - 1.0F) * phi[i];
+  });
   if (charges == nullptr || charges->entries == nullptr) return;
   const EntryRange range = whole_range(charges->count);
   for (std::int32_t e = range.first; e < range.last; ++e) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "toolkit/electrostatics/plane_tasks.h"
 #include "toolkit/electrostatics/solver_level_records.h"
 #include "toolkit/grids/plain_grid.h"
 
@@ -27,13 +28,7 @@ namespace vlt::toolkit {
 // Same-colour nodes are never neighbours, so a sweep may update in place.
 template <class Visit>
 inline void walk_colour(std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz, int parity, Visit&& visit) {
-  const std::ptrdiff_t plane = nx * ny;
-  for (std::ptrdiff_t k = 1; k <= nz - 2; ++k)
-    for (std::ptrdiff_t j = 1; j <= ny - 2; ++j) {
-      const std::ptrdiff_t row = nx * j + plane * k;
-      const std::ptrdiff_t start = ((1 + j + k) & 1) == parity ? 1 : 2;
-      for (std::ptrdiff_t i = start; i <= nx - 2; i += 2) visit(row + i);
-    }
+  walk_colour_planes(nx, ny, 1, nz - 1, parity, visit);
 }
 
 }  // namespace vlt::toolkit

@@ -8,6 +8,7 @@
 #include "toolkit/foundation/memory_table_state.h"
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/foundation/object_system_state.h"
+#include "toolkit/foundation/parallel_loops.h"
 #include "toolkit/foundation/popcount_table.h"
 #include "toolkit/foundation/random_generators.h"
 #include "toolkit/foundation/tracked_memory.h"
@@ -23,6 +24,7 @@ struct FoundationState {
   FileRegistry files;
   PopcountTable popcount;
   FitState fit;
+  ParallelRunner parallel_runner;  // none: every loop on the calling thread
 };
 
 FoundationState& foundation_state();
