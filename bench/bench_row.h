@@ -15,6 +15,10 @@ struct BenchRow {
   double gradient_ms = 0.0;  // one energy and gradient evaluation
   double step_ms = 0.0;      // one dynamics step
   double step_cpu_ms = 0.0;  // CPU time of all threads for one step: what the machine gives up
+  // Of one step, in the non-bonded fast path (the core only; 0 for the peer):
+  double search_ms = 0.0;      // candidate lists kept or remade
+  double arithmetic_ms = 0.0;  // the pairs themselves
+  double sums_ms = 0.0;        // the blocks added to the outputs
   int rebuilds = -1;         // candidate-list rebuilds during the steps; -1: not known
   long peak_kb = 0;          // peak resident memory of the process
 

@@ -65,4 +65,16 @@ void printTable(std::FILE* out, const std::vector<TableEntry>& entries) {
   }
 }
 
+void printStepStages(std::FILE* out, const std::vector<TableEntry>& entries) {
+  std::fprintf(out, "\nwhere a step goes, ms (the core):\n%6s %4s | %9s | %9s %11s %9s %9s\n", "atoms", "thr", "step",
+               "search", "arithmetic", "sums", "rest");
+  for (const TableEntry& e : entries) {
+    if (!e.ours.row) continue;
+    const BenchRow& r = *e.ours.row;
+    const double rest = r.step_ms - r.search_ms - r.arithmetic_ms - r.sums_ms;
+    std::fprintf(out, "%6d %4d | %9.3f | %9.3f %11.3f %9.3f %9.3f\n", r.atoms, r.threads, r.step_ms, r.search_ms,
+                 r.arithmetic_ms, r.sums_ms, rest);
+  }
+}
+
 }  // namespace vlt_bench

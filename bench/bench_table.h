@@ -21,5 +21,7 @@ struct TableEntry {
 void printMachine(std::FILE* out);
 
 void printTable(std::FILE* out, const std::vector<TableEntry>& entries);
+// Where one of the core's steps goes: the non-bonded stages and the rest.
+void printStepStages(std::FILE* out, const std::vector<TableEntry>& entries);
 
 }  // namespace vlt_bench

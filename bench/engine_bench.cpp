@@ -65,7 +65,9 @@ int runParent(const BenchOptions& options) {
   if (peerProgram().empty()) std::printf("peer program not built (OpenMM not found): peer columns empty\n");
   std::printf("\n");
   std::fflush(stdout);
-  vlt_bench::printTable(stdout, timeAllCases(options));
+  const std::vector<vlt_bench::TableEntry> entries = timeAllCases(options);
+  vlt_bench::printTable(stdout, entries);
+  vlt_bench::printStepStages(stdout, entries);
   reportExampleUnit();
   return 0;
 }

@@ -100,9 +100,15 @@ BenchRow timeEngine(const BenchOptions& options, int waters, int threads) {
   const int rebuilds_before = vlt::engine::candidateListRebuilds(e);
   const Clock::time_point start = Clock::now();
   const double cpu_start = processCpuMilliseconds();
+  const vlt::engine::PairStageSeconds stages_start = e.pair_search.stage_seconds;
   runSteps(e, options.warmup, options.steps);
   row.step_ms = millisecondsSince(start) / options.steps;
   row.step_cpu_ms = (processCpuMilliseconds() - cpu_start) / options.steps;
+  const vlt::engine::PairStageSeconds& stages = e.pair_search.stage_seconds;
+  const double per_step_ms = 1000.0 / options.steps;
+  row.search_ms = (stages.search - stages_start.search) * per_step_ms;
+  row.arithmetic_ms = (stages.arithmetic - stages_start.arithmetic) * per_step_ms;
+  row.sums_ms = (stages.sums - stages_start.sums) * per_step_ms;
   row.rebuilds = vlt::engine::candidateListRebuilds(e) - rebuilds_before;
   vlt::engine::final(e);
   row.peak_kb = peakResidentKb();

@@ -1,6 +1,7 @@
 #include "engine/dynamics/nonbonded_fast_path.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -33,6 +34,16 @@ struct PairSearchState {
 namespace {
 
 constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
+using Clock = std::chrono::steady_clock;
+
+// Seconds since mark, which moves on to now.
+double secondsSince(Clock::time_point& mark) {
+  const Clock::time_point now = Clock::now();
+  const double seconds = std::chrono::duration<double>(now - mark).count();
+  mark = now;
+  return seconds;
+}
+
 // Gradient ranges per thread when the blocks are added up.
 constexpr int kFoldRangesPerThread = 4;
 // A thread pays for its hand-offs only with a few blocks of rows to work
@@ -154,17 +165,22 @@ bool nonbondedFastPathApplies(const Engine& e) {
 void nonbondedFastPath(Engine& e, const PairConstants& constants, const AtomTable& atoms) {
   PairSearchState& state = stateOf(e);
   WorkerPool& pool = workerPool(e.pair_search.threads, usefulThreads(atoms.count));
+  PairStageSeconds& seconds = e.pair_search.stage_seconds;
   const int n = atoms.count;
   const SeparationWrap wrap = separationWrap(e);
+  Clock::time_point mark = Clock::now();
   state.lists.update(e, atoms, wrap, e.taper_coefficients.off, pool);
+  seconds.search += secondsSince(mark);
   prepareWorkers(e, state, pool.size(), atoms, constants);
   state.blocks.resize(at(blockCount(n)));
   const Engine& view = e;
   pool.run(blockCount(n), [&](int b, int worker) {
     computeBlock(view, atoms, constants, wrap, state.lists, b, state.workers[at(worker)], state.blocks[at(b)]);
   });
+  seconds.arithmetic += secondsSince(mark);
   for (const BlockSums& sums : state.blocks) foldBlockSums(e, sums);
   foldGradient(e, state, pool);
+  seconds.sums += secondsSince(mark);
 }
 
 int candidateListRebuilds(const Engine& e) {

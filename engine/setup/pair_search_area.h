@@ -11,9 +11,18 @@ namespace vlt::engine {
 
 struct PairSearchState;
 
+// Wall-clock seconds the fast path has spent in each of its stages since
+// the engine began, so a benchmark can show where a step goes.
+struct PairStageSeconds {
+  double search = 0.0;      // candidate lists kept or remade
+  double arithmetic = 0.0;  // the rows' pairs: gathers, tests, energies and gradients
+  double sums = 0.0;        // the blocks added to the term's outputs
+};
+
 struct PairSearchArea {
   std::shared_ptr<PairSearchState> state;  // made at first use
   WorkerThreads threads;
+  PairStageSeconds stage_seconds;
 };
 
 }  // namespace vlt::engine
