@@ -21,14 +21,11 @@ namespace vlt::toolkit {
 namespace {
 
 constexpr float kDefaultPrefactor = 2.7F;
-constexpr float kGaussianCutoff = 0.001F;
 
 // True when name is a leading part of word (and not empty).
 bool leads(const std::string& name, std::string_view word) {
   return !name.empty() && word.starts_with(name);
 }
-
-int node_count(const plain_grid& grid) { return static_cast<int>(grid_node_count(grid)); }
 
 // Widths and prefactors as read, or worked out from the radii. An atom
 // without a radius gets no Gaussian: its width would be left undefined.
@@ -46,12 +43,12 @@ void prepare_gaussians(int handle, qel_run_state& state) {
 }
 
 void map_density(int handle, qel_run_state& state) {
-  grid_gaussian_map(handle, state.atom_count, state.atoms, state.gwidth, state.gpre, kGaussianCutoff, kGaussianSum,
-                    state.grid, state.charges);
+  grid_gaussian_map(handle, state.atom_count, state.atoms, state.gwidth, state.gpre, kSolveGaussianCutoff,
+                    kGaussianSum, state.grid, state.charges);
 }
 
 float* saved_copy(int handle, const plain_grid& grid, const char* name) {
-  const int n = node_count(grid);
+  const int n = solve_node_count(grid);
   auto* copy = static_cast<float*>(malloc_Z_array(handle, n, sizeof(float), name, get_named_array(name, handle)));
   std::copy(grid.values, grid.values + n, copy);
   return copy;
@@ -61,7 +58,7 @@ void save_density_for_surface_charge(int handle, qel_run_state& state) {
   vq_printf(handle, "saving gaussian map for surface charge assignment\n");
   const float* copy = saved_copy(handle, state.grid, "gs_save.val");
   float largest = 0.0F;
-  for (int i = 0; i < node_count(state.grid); ++i) largest = std::max(largest, copy[i]);
+  for (int i = 0; i < solve_node_count(state.grid); ++i) largest = std::max(largest, copy[i]);
   vq_printf(handle, "max x is %f \n", static_cast<double>(largest));
 }
 
@@ -69,7 +66,7 @@ void save_density_for_surface_charge(int handle, qel_run_state& state) {
 // a step along each axis in turn, so each node of a face map sees the
 // density at its face. The coordinates are restored from a copy, bit for bit.
 void map_exact_midpoints(int handle, qel_run_state& state, const level_face_maps& maps) {
-  const int n = node_count(state.grid);
+  const int n = solve_node_count(state.grid);
   fill_float_array(maps.x, 0.0F, 3 * n);
   const double start = wall_seconds();
   float* const values = state.grid.values;
@@ -130,7 +127,7 @@ void fill_uniform_levels(qel_run_state& state) {
   const float inner = state.inner_dielectric;
   for (int l = 0; l < state.level_count; ++l) {
     const level_face_maps& maps = state.level_face_maps_table[static_cast<std::size_t>(l)];
-    const int n = node_count(level_grid(state, l));
+    const int n = solve_node_count(level_grid(state, l));
     fill_float_array(maps.x, inner, 3 * n);
     fill_float_array(maps.diagonal, 6.0F * inner, n);
     fill_float_array(maps.inverse_diagonal, 1.0F / (6.0F * inner), n);

@@ -49,4 +49,13 @@ void restore_level_charge_counts(int levels, dielectric_boundary_list* records);
 // Wall-clock seconds since an arbitrary start, to microseconds.
 double wall_seconds();
 
+// The cut-off value at which the solve's atom Gaussians end.
+inline constexpr float kSolveGaussianCutoff = 0.001F;
+
+// A grid's node count as the memory table's 32-bit counts take it (the grid
+// set-up keeps every solver grid within them).
+int solve_node_count(const plain_grid& grid);
+// A zero-filled named array of the handle's table, reallocated through old.
+float* zeroed_floats(int handle, int count, const char* name, float* old);
+
 }  // namespace vlt::toolkit

@@ -28,8 +28,6 @@ constexpr float kIonExclusion = 2.0F;
 constexpr float kSelfLattice = 1780.8525390625F;
 constexpr float kNeighbourLattice = 606.4473876953125F;
 
-int node_count(const plain_grid& grid) { return static_cast<int>(grid_node_count(grid)); }
-
 void spread_charges(int handle, qel_run_state& state) {
   plain_grid& grid = state.grid;
   grid_zero_values(grid);
@@ -51,8 +49,8 @@ void build_salt_map(int handle, qel_run_state& state) {
   plain_grid& source = state.level_source_grids[0];
   grid_copy(0, &source, state.grid, 0);
   if (!(state.salt_concentration > 0.0F)) return;
-  const int n = node_count(state.grid);
-  source.values = static_cast<float*>(calloc_Z_array(handle, 2 * n, sizeof(float), "Qmap[0].val", nullptr));
+  const int n = solve_node_count(state.grid);
+  source.values = zeroed_floats(handle, 2 * n, "Qmap[0].val", nullptr);
   const grid_charge_list& list = state.level_charge_arrays[0];
   for (int e = 0; e < list.count; ++e) source.values[list.entries[e].index] = list.entries[e].increment;
   state.salt_factor = 1.0F / (kDebyeConstant * kDebyeConstant);

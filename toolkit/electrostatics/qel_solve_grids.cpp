@@ -121,12 +121,6 @@ void place_grid(int handle, qel_run_state& state) {
   vq_printf(handle, "grid dimensions: %d %d %d\n", grid.nx, grid.ny, grid.nz);
 }
 
-int node_count(const plain_grid& grid) { return static_cast<int>(grid_node_count(grid)); }
-
-float* zeroed_floats(int handle, int count, const char* name, float* old) {
-  return static_cast<float*>(calloc_Z_array(handle, count, sizeof(float), name, old));
-}
-
 void build_coarse_levels(int handle, qel_run_state& state) {
   for (int l = 1; l < state.level_count; ++l) {
     const plain_grid& finer = level_grid(state, l - 1);
@@ -137,12 +131,12 @@ void build_coarse_levels(int handle, qel_run_state& state) {
     coarse.nx = (finer.nx + 1) / 2;
     coarse.ny = (finer.ny + 1) / 2;
     coarse.nz = (finer.nz + 1) / 2;
-    coarse.values = zeroed_floats(handle, node_count(coarse), "Grid[].val", coarse.values);
+    coarse.values = zeroed_floats(handle, solve_node_count(coarse), "Grid[].val", coarse.values);
     plain_grid& source = state.level_source_grids[static_cast<std::size_t>(l)];
     source.nx = coarse.nx;
     source.ny = coarse.ny;
     source.nz = coarse.nz;
-    source.values = zeroed_floats(handle, node_count(coarse), "Qmap[i].val", source.values);
+    source.values = zeroed_floats(handle, solve_node_count(coarse), "Qmap[i].val", source.values);
   }
 }
 
@@ -162,7 +156,7 @@ void reset_level_lists(qel_run_state& state) {
 void allocate_face_maps(int handle, qel_run_state& state) {
   for (int l = 0; l < state.level_count; ++l) {
     const auto slot = static_cast<std::size_t>(l);
-    const int n = node_count(level_grid(state, l));
+    const int n = solve_node_count(level_grid(state, l));
     float* block = zeroed_floats(handle, 5 * n, "Eps.x", state.face_map_blocks[slot]);
     state.face_map_blocks[slot] = block;
     level_face_maps& maps = state.level_face_maps_table[slot];
@@ -202,11 +196,17 @@ bool lay_out_grid(int handle, qel_run_state& state) {
     state.grid.spacing = 2.0F * state.grid.spacing;
     state.grid.inverse_spacing = 0.5F * state.grid.inverse_spacing;
   }
-  state.grid.values = zeroed_floats(handle, node_count(state.grid), "grid.val", state.grid.values);
+  state.grid.values = zeroed_floats(handle, solve_node_count(state.grid), "grid.val", state.grid.values);
   return true;
 }
 
 }  // namespace
+
+int solve_node_count(const plain_grid& grid) { return static_cast<int>(grid_node_count(grid)); }
+
+float* zeroed_floats(int handle, int count, const char* name, float* old) {
+  return static_cast<float*>(calloc_Z_array(handle, count, sizeof(float), name, old));
+}
 
 plain_grid& level_grid(qel_run_state& state, int level) {
   return level == 0 ? state.grid : state.level_grids[static_cast<std::size_t>(level)];

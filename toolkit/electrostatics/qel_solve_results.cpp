@@ -23,14 +23,6 @@ namespace vlt::toolkit {
 
 namespace {
 
-constexpr float kGaussianCutoff = 0.001F;
-
-int node_count(const plain_grid& grid) { return static_cast<int>(grid_node_count(grid)); }
-
-float* zeroed_floats(int handle, int count, const char* name, float* old) {
-  return static_cast<float*>(calloc_Z_array(handle, count, sizeof(float), name, old));
-}
-
 // One line appended to a result file; a file that cannot be opened is
 // reported and the solve goes on.
 void append_result_line(int handle, qel_run_state& state, const std::string& file, const std::string& line) {
@@ -69,7 +61,7 @@ void surface_grid_values(int handle, qel_run_state& state, int grid_object) {
   state.surface_charges = zeroed_floats(handle, count, "scrg", state.surface_charges);
   surface_charge_from_potential(state.grid, boundary, state.surface_charges, state.grid, state.level_charge_arrays[0],
                                 0);
-  float* values = zeroed_floats(handle, node_count(state.grid), "sc_grid", nullptr);
+  float* values = zeroed_floats(handle, solve_node_count(state.grid), "sc_grid", nullptr);
   for (int i = 0; i < count; ++i) {
     const std::int32_t n = boundary.entries[i].index;
     values[n] = state.surface_charges[i];
@@ -106,8 +98,8 @@ void assign_surface_charge_to_atoms(int handle, qel_run_state& state) {
   plain_grid divisor = state.grid;
   divisor.values = static_cast<float*>(get_named_array("gs_save.val", handle));
   if (divisor.values != nullptr) {
-    gaussian_grid_to_atoms(handle, n, state.atoms, state.gwidth, state.gpre, kGaussianCutoff, 2, state.grid, divisor,
-                           state.grid, shares);
+    gaussian_grid_to_atoms(handle, n, state.atoms, state.gwidth, state.gpre, kSolveGaussianCutoff, 2, state.grid,
+                           divisor, state.grid, shares);
   }
   vq_printf(handle, "printing surface charge file\n");
   for (int i = 0; i < n; ++i) shares[i] *= 10.0F;
@@ -147,8 +139,8 @@ void forces(int handle, qel_run_state& state) {
   density.values = static_cast<float*>(get_named_array("gg_save.val", handle));
   grid_forces(handle, state.grid, n, state.atoms, state.charges, state.level_charge_arrays[0],
               state.level_boundary_lists[0], state.inner_dielectric, state.outer_dielectric, state.a_parameter,
-              state.level_face_maps_table[0], state.gwidth, state.gpre, kGaussianCutoff, state.midpoint_weight, density,
-              &state.force_values, state.interpolation_method);
+              state.level_face_maps_table[0], state.gwidth, state.gpre, kSolveGaussianCutoff, state.midpoint_weight,
+              density, &state.force_values, state.interpolation_method);
   // The linear kind's gradient already leaves out the charges' own lattice
   // potential; taking the look-up's gradient off again would count it twice.
   if (state.lookup_reference_forces != nullptr && state.interpolation_method == kGradientQuadratic) {

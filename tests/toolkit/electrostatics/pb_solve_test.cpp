@@ -216,18 +216,14 @@ std::vector<double> direct_solve(const plain_grid& grid, const level_face_maps& 
   for (std::size_t u = 0; u < n; ++u) {
     if (!interior(static_cast<std::int64_t>(u))) boundary[u] = grid.values[u];
   }
-  std::vector<double> t(n);
-  // b += coupling of the fixed boundary values: -(A applied to them).
-  {
-    std::vector<double> zero_interior = boundary;
-    for (std::size_t u = 0; u < n; ++u) {
-      const auto p = static_cast<std::int64_t>(u);
-      if (!interior(p)) continue;
-      const double faces[6] = {maps.x[p], maps.y[p], maps.z[p], maps.x[p - 1], maps.y[p - nx], maps.z[p - plane]};
-      const std::int64_t nb[6] = {p + 1, p + nx, p + plane, p - 1, p - nx, p - plane};
-      for (int f = 0; f < 6; ++f) {
-        if (!interior(nb[f])) b[u] += faces[f] * zero_interior[static_cast<std::size_t>(nb[f])];
-      }
+  // b gains the coupling of the fixed boundary values.
+  for (std::size_t u = 0; u < n; ++u) {
+    const auto p = static_cast<std::int64_t>(u);
+    if (!interior(p)) continue;
+    const double faces[6] = {maps.x[p], maps.y[p], maps.z[p], maps.x[p - 1], maps.y[p - nx], maps.z[p - plane]};
+    const std::int64_t nb[6] = {p + 1, p + nx, p + plane, p - 1, p - nx, p - plane};
+    for (int f = 0; f < 6; ++f) {
+      if (!interior(nb[f])) b[u] += faces[f] * boundary[static_cast<std::size_t>(nb[f])];
     }
   }
   std::vector<double> x(n, 0.0), r = b, d = b, ad(n);
