@@ -2,13 +2,17 @@
 // on a Born ion and on a synthetic 2000-atom molecule at two grid spacings,
 // each solve in a child process of its own so that its peak memory is its
 // own; then, when apbs is on PATH, the same systems with APBS beside them.
-// A second table times engine steps of a cluster of a few hundred atoms run
+// A second table times one evaluation's two solves of the engine's term
+// (solvent and reference, with forces) on the ethanol cluster at 0.5 A, on
+// one thread and on all, beside APBS's two solves of the same grid. A third
+// times engine steps of a cluster of a few hundred atoms run
 // by the built core, without and with the Poisson-Boltzmann term.
 //
 //   vlt_pb_bench                       both tables
 //   vlt_pb_bench --no-peer             without APBS
-//   vlt_pb_bench --no-steps            without the step table
-// (--child CASE SPACING is how the table runs one solve.)
+//   vlt_pb_bench --no-steps            without the step tables
+// (--child CASE SPACING and --step-child THREADS are how the tables run
+// one case.)
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +32,7 @@
 #include "bench/machine_info.h"
 #include "bench/pb_solver_output.h"
 #include "bench/pb_solver_run.h"
+#include "bench/pb_step_solve.h"
 #include "bench/pb_step_unit.h"
 #include "bench/synthetic_protein.h"
 
@@ -40,6 +45,7 @@ constexpr int kProteinAtoms = 2000;
 constexpr float kProteinNetCharge = 2.0F;  // e
 constexpr float kSpacings[] = {0.5F, 0.25F};
 constexpr std::string_view kTimingLine = "vlt-pb-timing seconds=";
+constexpr std::string_view kStepLine = "vlt-pb-step seconds=";
 
 std::vector<PbAtom> protein2000() { return syntheticProtein(kProteinAtoms, kProteinNetCharge, kSeed); }
 
@@ -170,6 +176,109 @@ std::vector<int> peerThreads() {
   return {1, coreCount()};
 }
 
+constexpr int kClusterSide = 4;  // 64 ethanols, 256 atoms
+constexpr float kTermSpacing = 0.5F;  // the forces macro's own, which the term keeps without a key
+constexpr int kPbStepRepeats = 5;     // after one warm-up; the median is kept
+
+int runStepChild(int threads) {
+  const std::vector<PbAtom> atoms = ethanolClusterSolute(kClusterSide);
+  timePbStepSolves(atoms, threads);  // warm-up: the process's first allocations
+  std::vector<double> seconds;
+  double solvation = 0.0;
+  for (int run = 0; run < kPbStepRepeats; ++run) {
+    const PbStepSolve step = timePbStepSolves(atoms, threads);
+    seconds.push_back(step.seconds);
+    solvation = step.solvation_kt;
+  }
+  std::printf("%.*s%.6f runs=%zu solvation=%.6f\n", static_cast<int>(kStepLine.size()), kStepLine.data(),
+              median(seconds), seconds.size(), solvation);
+  return 0;
+}
+
+struct StepSolveRun {
+  int threads = 1;
+  std::optional<SolveReport> report;  // the grid, from the first solve's log
+  double seconds = 0.0;
+  int runs = 0;
+  double solvation_kt = 0.0;
+  std::string failure;
+};
+
+StepSolveRun stepSolvesInChild(int threads) {
+  const ChildResult child = runChild(ownExecutable(), {"--step-child", std::to_string(threads)});
+  StepSolveRun run;
+  run.threads = threads;
+  const std::size_t at = child.output.rfind(kStepLine);
+  if (child.exit_code != 0 || at == std::string::npos) {
+    run.failure = child.signal != 0 ? "killed by signal " + std::to_string(child.signal)
+                                    : "exit code " + std::to_string(child.exit_code);
+    return run;
+  }
+  const char* figures = child.output.c_str() + at + kStepLine.size();
+  char* end = nullptr;
+  run.seconds = std::strtod(figures, &end);
+  run.runs = std::atoi(end + std::string_view(" runs=").size());
+  const std::size_t energy = child.output.find("solvation=", at);
+  if (energy != std::string::npos) run.solvation_kt = std::strtod(child.output.c_str() + energy + 10, nullptr);
+  run.report = readSolveReport(child.output);
+  if (!run.report) run.failure = "no grid line in the output";
+  return run;
+}
+
+void printStepSolveTable(bool with_peer) {
+  const std::optional<std::string> apbs = with_peer ? findApbs() : std::nullopt;
+  const std::vector<PbAtom> atoms = ethanolClusterSolute(kClusterSide);
+  std::vector<StepSolveRun> ours;
+  std::vector<ApbsRun> peer;    // on our grid
+  std::vector<ApbsRun> native;  // on the nearest grid of APBS's default four levels, when ours is not one
+  for (const int threads : peerThreads()) {
+    ours.push_back(stepSolvesInChild(threads));
+    const StepSolveRun& run = ours.back();
+    if (!apbs || !run.report) continue;
+    const int dimension = run.report->dimensions[0];
+    peer.push_back(runApbs(*apbs, atoms, dimension, kTermSpacing, threads));
+    if (apbsDimension(dimension) != dimension)
+      native.push_back(runApbs(*apbs, atoms, apbsDimension(dimension), kTermSpacing, threads));
+  }
+  std::printf("\nOne Poisson-Boltzmann step of the term: %zu-atom ethanol cluster, solvent and reference solves, "
+              "%.2f A (%s, %d cores)\n",
+              atoms.size(), static_cast<double>(kTermSpacing), cpuModel().c_str(), coreCount());
+  std::printf("%-8s %-13s %12s %5s %12s   %-8s %12s %12s\n", "threads", "grid", "vlt s/step", "runs", "vlt SE kT",
+              "apbs", "apbs s", "apbs SE kT");
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    const StepSolveRun& r = ours[i];
+    if (!r.report) {
+      std::printf("%-8d failed: %s\n", r.threads, r.failure.c_str());
+      continue;
+    }
+    const auto& d = r.report->dimensions;
+    const std::string grid = std::to_string(d[0]) + "x" + std::to_string(d[1]) + "x" + std::to_string(d[2]);
+    std::printf("%-8d %-13s %12.4f %5d %12.3f", r.threads, grid.c_str(), r.seconds, r.runs, r.solvation_kt);
+    const auto printPeerColumns = [&r](const std::vector<ApbsRun>& runs, const char* mark) {
+      for (const ApbsRun& p : runs) {
+        if (p.threads != r.threads) continue;
+        const std::string grid = std::to_string(p.dimension) + "^3" + mark;
+        if (!p.solved) {
+          std::printf("   %-8s failed: %s", grid.c_str(), p.failure.c_str());
+        } else {
+          std::printf("   %-8s %12.4f %12.3f", grid.c_str(), p.seconds, p.solvation_kt);
+        }
+      }
+    };
+    printPeerColumns(peer, "");
+    printPeerColumns(native, "*");
+    std::printf("\n");
+  }
+  std::printf("vlt: the term's toolkit calls (fresh objects, the forces macro twice: exterior 80, then the interior "
+              "dielectric 1) on an engine worker pool of that many threads, area calculation left out; median of %d "
+              "after a warm-up. apbs: the whole run (set-up and both solves, exterior 80 and 1) on the same nodes and "
+              "spacing with OMP_NUM_THREADS threads, and (marked *) on the nearest grid of 32 c + 1 nodes, which its "
+              "default four multigrid levels take; SE is solvent minus reference.\n",
+              kPbStepRepeats);
+  if (with_peer && !apbs)
+    std::printf("peer skipped: no apbs on PATH (install the Debian package %s)\n", kApbsDebianPackage);
+}
+
 // One step table row: the unit's keys beyond ARCHIVE, which every run has.
 struct StepSetting {
   const char* label;
@@ -183,7 +292,6 @@ constexpr StepSetting kStepSettings[] = {
     {"EXTRATERM QEL_LOOKUP 1", "EXTRATERM\nQEL_LOOKUP 1\n"},
 };
 
-constexpr int kClusterSide = 4;  // 64 ethanols, 256 atoms
 constexpr int kClusterSteps = 50;
 // 25 steps of 1 fs a frame, so 2 frames: 0.25 in the unit's units of 0.1 ps
 // is exact in its single precision, where 0.2 would give 1.99999 frames.
@@ -268,6 +376,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   try {
     if (args.size() == 3 && args[0] == "--child") return runChildCase(args[1], std::stof(std::string(args[2])));
+    if (args.size() == 2 && args[0] == "--step-child") return runStepChild(std::stoi(std::string(args[1])));
     const auto given = [&args](std::string_view option) {
       return std::find(args.begin(), args.end(), option) != args.end();
     };
@@ -278,7 +387,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     const int solved = runTable(!given("--no-peer"));
-    if (!given("--no-steps")) printStepTable();
+    if (!given("--no-steps")) {
+      printStepSolveTable(!given("--no-peer"));
+      printStepTable();
+    }
     return solved;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vlt_pb_bench: %s\n", error.what());

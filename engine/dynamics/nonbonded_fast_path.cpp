@@ -1,39 +1,60 @@
 #include "engine/dynamics/nonbonded_fast_path.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "engine/dynamics/atom_clusters.h"
 #include "engine/dynamics/cell_axes.h"
+#include "engine/dynamics/cluster_kernels.h"
+#include "engine/dynamics/cluster_pair_lists.h"
 #include "engine/dynamics/nonbonded_rows.h"
-#include "engine/dynamics/pair_kernels.h"
-#include "engine/dynamics/pair_candidates.h"
+#include "engine/setup/area_index.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/worker_threads.h"
 
 namespace vlt::engine {
 
-// One thread's scratch.
-struct WorkerScratch {
-  std::vector<int> marker;
-  BlockAccumulator block;
-  std::vector<double> xc, yc, zc, rc2;  // per candidate of the row
-  std::vector<int> passed;               // the candidates that passed, in order
+// The slots' values of one evaluation, as the kernel reads them.
+struct ClusterSlots {
+  std::vector<double> cx, cy, cz, dx, dy, dz, q, mol, ox, oy, oz;
+  std::vector<std::int32_t> type;
+  std::vector<double> box;  // six a cluster
+};
+
+// One thread's dense sums over all slots, left clear after every block.
+struct ClusterWorker {
+  std::array<std::vector<double>, 6> gradient;
+  std::vector<std::uint64_t> touched;
+};
+
+// What one block of first clusters adds: its energies and the gradients of
+// the clusters it touched, ascending, forces x 4 values a cluster.
+struct ClusterBlockSums {
+  std::array<double, 9> energy{};
+  std::vector<int> cluster;
+  std::vector<double> gradient;
 };
 
 struct PairSearchState {
-  CandidateLists lists;
-  std::vector<WorkerScratch> workers;
-  std::vector<BlockSums> blocks;
+  ClusterPairLists lists;
+  std::array<std::vector<double>, 3> centre;  // [atom], wrapped into the cell
+  ClusterSlots slots;
+  std::vector<double> rv2, eps, rv2_14, eps_14;
+  std::vector<ClusterWorker> workers;
+  std::vector<ClusterBlockSums> blocks;
 };
 
 namespace {
 
-constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
 using Clock = std::chrono::steady_clock;
 
 // Seconds since mark, which moves on to now.
@@ -44,13 +65,15 @@ double secondsSince(Clock::time_point& mark) {
   return seconds;
 }
 
-// Gradient ranges per thread when the blocks are added up.
-constexpr int kFoldRangesPerThread = 4;
-// A thread pays for its hand-offs only with a few blocks of rows to work
-// on: a small system runs on fewer threads, down to the caller alone.
+// A thread pays for its hand-offs only with a few blocks to work on: a
+// small system runs on fewer threads, down to the caller alone.
 constexpr int kMinBlocksPerThread = 4;
+constexpr int kFoldRangesPerThread = 4;
 
-int usefulThreads(int atoms) { return (blockCount(atoms) + kMinBlocksPerThread - 1) / kMinBlocksPerThread; }
+int usefulThreads(int atoms) {
+  const int blocks = clusterBlockCount((atoms + kClusterSize - 1) / kClusterSize);
+  return std::max(1, (blocks + kMinBlocksPerThread - 1) / kMinBlocksPerThread);
+}
 
 PairSearchState& stateOf(Engine& e) {
   auto& holder = e.pair_search.state;
@@ -62,84 +85,236 @@ bool finite(std::span<const double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-void prepareWorkers(const Engine& e, PairSearchState& state, int threads, const AtomTable& atoms,
-                    const PairConstants& constants) {
+// A single wrap is exact while no separation exceeds 1.5 edges; the
+// coordinates' spread bounds every separation.
+constexpr double kSingleWrapSpread = 1.25;
+
+bool singleWrapHolds(const Engine& e, const ClusterSpace& space) {
+  const AtomCoordinates& a = e.atom_coordinates;
+  const auto n = at(a.count);
+  const std::array<const double*, 3> axes = {a.x.data(), a.y.data(), a.z.data()};
+  for (std::size_t d = 0; d < 3; ++d) {
+    const auto [low, high] = std::minmax_element(axes[d] + 1, axes[d] + 1 + n);
+    if (!(*high - *low <= kSingleWrapSpread * space.edge[d])) return false;
+  }
+  return true;
+}
+
+ClusterSpace spaceOf(const Engine& e) {
+  ClusterSpace space;
+  space.periodic = e.periodic_box.use_image != 0;
+  if (space.periodic) space.edge = e.replica_cells.edge;
+  return space;
+}
+
+void wrapCentres(const AtomTable& atoms, const ClusterSpace& space, PairSearchState& state) {
+  const auto size = at(atoms.count + 1);
+  for (auto& axis : state.centre) axis.assign(size, 0.0);
+  for (std::size_t k = 1; k < size; ++k) {
+    const PartnerRecord& r = atoms.record[k];
+    state.centre[0][k] = wrapIntoCell(r.cx, space.edge[0], space.periodic);
+    state.centre[1][k] = wrapIntoCell(r.cy, space.edge[1], space.periodic);
+    state.centre[2][k] = wrapIntoCell(r.cz, space.edge[2], space.periodic);
+  }
+}
+
+// Pair tables the same for (a, b) and (b, a), so that a pair's value does
+// not depend on which cluster holds which atom.
+void symmetricTables(const AtomTable& atoms, PairSearchState& state) {
+  const int t = atoms.types;
+  const auto make = [t](const std::vector<double>& from, std::vector<double>& to) {
+    to.assign(from.size(), 0.0);
+    for (int a = 0; a < t; ++a) {
+      for (int b = 0; b < t; ++b) to[at(a * t + b)] = from[at(std::min(a, b) * t + std::max(a, b))];
+    }
+  };
+  make(atoms.rv2, state.rv2);
+  make(atoms.eps, state.eps);
+  make(atoms.rv2_14, state.rv2_14);
+  make(atoms.eps_14, state.eps_14);
+}
+
+void sizeSlots(ClusterSlots& s, int slots, int clusters) {
+  for (auto* column : {&s.cx, &s.cy, &s.cz, &s.dx, &s.dy, &s.dz, &s.q, &s.mol, &s.ox, &s.oy, &s.oz}) {
+    column->resize(at(slots));
+  }
+  s.type.resize(at(slots));
+  s.box.resize(at(6 * clusters));
+}
+
+// The slots of clusters first..last-1 and their boxes.
+void fillSlots(const AtomTable& atoms, const PairSearchState& state, const ClusterSpace& space, int first, int last,
+               ClusterSlots& s) {
+  const ClusterLayout& layout = state.lists.layout();
+  for (int slot = first * kClusterSize; slot < last * kClusterSize; ++slot) {
+    const auto t = at(slot);
+    const int atom = layout.atom_of_slot[t];
+    if (atom == 0) {
+      // An empty slot: no pair reaches it, so its values need only be finite.
+      s.cx[t] = s.cy[t] = s.cz[t] = s.dx[t] = s.dy[t] = s.dz[t] = 0.0;
+      s.q[t] = s.ox[t] = s.oy[t] = s.oz[t] = 0.0;
+      s.mol[t] = -1.0;
+      s.type[t] = 0;
+      continue;
+    }
+    const auto k = at(atom);
+    const PartnerRecord& r = atoms.record[k];
+    const PartnerMolecule& m = atoms.molecule[k];
+    s.cx[t] = r.cx;
+    s.cy[t] = r.cy;
+    s.cz[t] = r.cz;
+    s.dx[t] = r.dx;
+    s.dy[t] = r.dy;
+    s.dz[t] = r.dz;
+    s.q[t] = r.charge;
+    s.mol[t] = m.molecule;
+    s.ox[t] = m.ox;
+    s.oy[t] = m.oy;
+    s.oz[t] = m.oz;
+    s.type[t] = r.type;
+  }
+  clusterBoxes(layout, {state.centre[0], state.centre[1], state.centre[2]}, space, first, last, s.box);
+}
+
+ClusterKernelArgs kernelArgs(const Engine& e, const PairConstants& k, const AtomTable& atoms,
+                             const ClusterSpace& space, const PairSearchState& state) {
+  ClusterKernelArgs a{};
+  std::copy(k.c.begin(), k.c.end(), a.c);
+  std::copy(k.f.begin(), k.f.end(), a.f);
+  a.fconst = k.fconst;
+  a.cscale = k.cscale;
+  a.shift = k.shift;
+  a.off2 = k.off2;
+  a.cut2 = k.cut2;
+  for (std::size_t d = 0; d < 3; ++d) {
+    a.edge[d] = space.periodic ? space.edge[d] : 0.0;
+    a.half[d] = space.periodic ? 0.5 * space.edge[d] : std::numeric_limits<double>::infinity();
+  }
+  a.periodic = space.periodic ? 1 : 0;
+  a.full_wrap = space.periodic && !singleWrapHolds(e, space) ? 1 : 0;
+  a.groups = state.lists.groups() ? 1 : 0;
+  a.types = atoms.types;
+  a.rv2 = state.rv2.data();
+  a.eps = state.eps.data();
+  a.rv2_14 = state.rv2_14.data();
+  a.eps_14 = state.eps_14.data();
+  const ClusterSlots& s = state.slots;
+  a.cx = s.cx.data();
+  a.cy = s.cy.data();
+  a.cz = s.cz.data();
+  a.dx = s.dx.data();
+  a.dy = s.dy.data();
+  a.dz = s.dz.data();
+  a.q = s.q.data();
+  a.mol = s.mol.data();
+  a.ox = s.ox.data();
+  a.oy = s.oy.data();
+  a.oz = s.oz.data();
+  a.type = s.type.data();
+  a.box = s.box.data();
+  a.entry_start = state.lists.entryStart().data();
+  a.entries = state.lists.entries().data();
+  a.special_start = state.lists.specialStart().data();
+  a.specials = state.lists.specials().data();
+  return a;
+}
+
+int forcesOf(const PairSearchState& state) { return state.lists.groups() ? 6 : 3; }
+
+void prepareWorkers(PairSearchState& state, int threads) {
+  const int slots = state.lists.layout().slots();
+  const auto words = at(state.lists.layout().clusters / 64 + 1);
   state.workers.resize(at(threads));
-  for (WorkerScratch& w : state.workers) {
-    w.marker.assign(at(atoms.count + 1), 0);
-    w.block.begin(e, atoms, constants);
+  for (ClusterWorker& w : state.workers) {
+    for (int q = 0; q < forcesOf(state); ++q) {
+      auto& column = w.gradient[at(q)];
+      if (column.size() != at(slots)) column.assign(at(slots), 0.0);
+    }
+    if (w.touched.size() != words) w.touched.assign(words, 0);
   }
 }
 
-// The centre separations of row i from all its candidates.
-void separationsOf(const AtomTable& atoms, const SeparationWrap& wrap, std::span<const int> candidates, int i,
-                   WorkerScratch& w) {
-  if (w.xc.size() < candidates.size()) {
-    for (auto* column : {&w.xc, &w.yc, &w.zc, &w.rc2}) column->resize(candidates.size());
-    w.passed.resize(candidates.size());
-  }
-  const auto s = at(i);
-  if (!wrap.periodic || wrap.single) {
-    const PartnerRecord& r = atoms.record[s];
-    centreSeparations(atoms.record.data(), r.cx, r.cy, r.cz, candidates, wrap.edge, wrap.half,
-                      {w.xc.data(), w.yc.data(), w.zc.data(), w.rc2.data()});
-    return;
-  }
-  for (std::size_t j = 0; j < candidates.size(); ++j) {
-    const auto k = at(candidates[j]);
-    const PartnerRecord& ri = atoms.record[s];
-    const PartnerRecord& rk = atoms.record[k];
-    double xc = ri.cx - rk.cx;
-    double yc = ri.cy - rk.cy;
-    double zc = ri.cz - rk.cz;
-    wrap.apply(xc, yc, zc);
-    w.xc[j] = xc;
-    w.yc[j] = yc;
-    w.zc[j] = zc;
-    w.rc2[j] = xc * xc + yc * yc + zc * zc;
+// Runs one block and moves its sums out of the thread's dense storage.
+void computeBlock(VectorIsa isa, const ClusterKernelArgs& args, int forces, int clusters, int b, ClusterWorker& w,
+                  ClusterBlockSums& out) {
+  ClusterBlockScratch s{};
+  std::array<double*, 6> g{};
+  for (int q = 0; q < forces; ++q) g[at(q)] = w.gradient[at(q)].data();
+  s.gx = g[0];
+  s.gy = g[1];
+  s.gz = g[2];
+  s.cgx = g[3];
+  s.cgy = g[4];
+  s.cgz = g[5];
+  s.touched = w.touched.data();
+  const int first = b * kClustersPerBlock;
+  runClusterBlock(isa, args, first, std::min(clusters, first + kClustersPerBlock), s);
+  std::copy(std::begin(s.energy), std::end(s.energy), out.energy.begin());
+  out.cluster.clear();
+  out.gradient.clear();
+  for (std::size_t word = 0; word < w.touched.size(); ++word) {
+    for (std::uint64_t bits = w.touched[word]; bits != 0; bits &= bits - 1) {
+      const int c = static_cast<int>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+      out.cluster.push_back(c);
+      for (int q = 0; q < forces; ++q) {
+        double* values = g[at(q)] + at(c * kClusterSize);
+        out.gradient.insert(out.gradient.end(), values, values + kClusterSize);
+        std::fill(values, values + kClusterSize, 0.0);
+      }
+    }
+    w.touched[word] = 0;
   }
 }
 
-// The partners of row i that pass the exact skip and cutoff tests, in
-// ascending order as the candidate list holds them.
-void rowOf(const AtomTable& atoms, const PairConstants& constants, const SeparationWrap& wrap,
-           std::span<const int> candidates, int i, WorkerScratch& w) {
-  separationsOf(atoms, wrap, candidates, i, w);
-  const std::span<const int> marker(w.marker);
-  // The candidates that pass, listed without a branch to mispredict.
-  int count = 0;
-  for (std::size_t j = 0; j < candidates.size(); ++j) {
-    w.passed[at(count)] = static_cast<int>(j);
-    count += static_cast<int>(!(w.rc2[j] > constants.off2)) & static_cast<int>(marker[at(candidates[j])] != i);
+void foldEnergies(Engine& e, const PairSearchState& state) {
+  EnergyComponents& energy = e.energy_components;
+  auto& virial = e.virial_tensor.component;
+  for (const ClusterBlockSums& b : state.blocks) {
+    energy.slot[slot::vdw] += b.energy[0];
+    energy.slot[slot::charge] += b.energy[1];
+    e.intermolecular_energy.value += b.energy[2];
+    for (std::size_t c = 0; c < 6; ++c) virial[c + 1] += b.energy[3 + c];
   }
-  w.block.beginRow(marker, i);
-  for (int p = 0; p < count; ++p) {
-    const auto j = at(w.passed[at(p)]);
-    w.block.addPair(candidates[j], w.xc[j], w.yc[j], w.zc[j], w.rc2[j]);
-  }
-  w.block.endRow();
 }
 
-void computeBlock(const Engine& e, const AtomTable& atoms, const PairConstants& constants, const SeparationWrap& wrap,
-                  const CandidateLists& lists, int b, WorkerScratch& w, BlockSums& out) {
-  const int n = atoms.count;
-  for (int i = firstRowOf(b); i < firstRowOf(b + 1) && i < n; ++i) {
-    markRow(e, std::span(w.marker), i);
-    rowOf(atoms, constants, wrap, lists.of(i), i, w);
+// Array 9: the atoms of clusters first..last-1 from every block in
+// ascending order, so each atom's sum has one order.
+void foldAtomGradients(Engine& e, const PairSearchState& state, int first, int last) {
+  PerAtom<Vector3>& gradient = e.gradient_components.array[term_array::nonbonded];
+  const ClusterLayout& layout = state.lists.layout();
+  const int forces = forcesOf(state);
+  const auto stride = at(forces * kClusterSize);
+  for (const ClusterBlockSums& b : state.blocks) {
+    auto it = std::lower_bound(b.cluster.begin(), b.cluster.end(), first);
+    for (; it != b.cluster.end() && *it < last; ++it) {
+      const double* values = b.gradient.data() + at(static_cast<int>(it - b.cluster.begin())) * stride;
+      for (int lane = 0; lane < kClusterSize; ++lane) {
+        const int atom = layout.atom_of_slot[at(*it * kClusterSize + lane)];
+        if (atom == 0) continue;
+        Vector3& g = gradient[at(atom)];
+        for (std::size_t d = 0; d < 3; ++d) g[d] += values[d * kClusterSize + at(lane)];
+      }
+    }
   }
-  w.block.finish(out);
 }
 
-// Array 9 in disjoint atom ranges, each adding the blocks in ascending
-// order.
-void foldGradient(Engine& e, const PairSearchState& state, WorkerPool& pool) {
-  const int n = e.atom_coordinates.count;
-  const int ranges = std::min(n, pool.size() * kFoldRangesPerThread);
-  pool.run(ranges, [&](int r, int) {
-    const int first = 1 + static_cast<int>(static_cast<long long>(n) * r / ranges);
-    const int last = static_cast<int>(static_cast<long long>(n) * (r + 1) / ranges);
-    for (const BlockSums& sums : state.blocks) foldBlockGradient(e, sums, first, last);
-  });
+// The gradients due to the atoms' centres, onto the centres, in block,
+// cluster and slot order.
+void foldCentreGradients(Engine& e, const PairSearchState& state, const AtomTable& atoms) {
+  PerAtom<Vector3>& gradient = e.gradient_components.array[term_array::nonbonded];
+  const ClusterLayout& layout = state.lists.layout();
+  const auto stride = at(6 * kClusterSize);
+  for (const ClusterBlockSums& b : state.blocks) {
+    for (std::size_t i = 0; i < b.cluster.size(); ++i) {
+      const double* values = b.gradient.data() + i * stride;
+      for (int lane = 0; lane < kClusterSize; ++lane) {
+        const int atom = layout.atom_of_slot[at(b.cluster[i] * kClusterSize + lane)];
+        if (atom == 0) continue;
+        Vector3& g = gradient[at(atoms.centre(atom))];
+        for (std::size_t d = 0; d < 3; ++d) g[d] += values[(3 + d) * kClusterSize + at(lane)];
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -166,25 +341,47 @@ void nonbondedFastPath(Engine& e, const PairConstants& constants, const AtomTabl
   PairSearchState& state = stateOf(e);
   WorkerPool& pool = workerPool(e.pair_search.threads, usefulThreads(atoms.count));
   PairStageSeconds& seconds = e.pair_search.stage_seconds;
-  const int n = atoms.count;
-  const SeparationWrap wrap = separationWrap(e);
+  const ClusterSpace space = spaceOf(e);
   Clock::time_point mark = Clock::now();
-  state.lists.update(e, atoms, wrap, e.taper_coefficients.off, pool);
+  wrapCentres(atoms, space, state);
+  state.lists.update(e, atoms, space, e.taper_coefficients.off,
+                     {state.centre[0], state.centre[1], state.centre[2]}, pool);
+  const ClusterLayout& layout = state.lists.layout();
+  const int clusters = layout.clusters;
+  const int blocks = clusterBlockCount(clusters);
+  sizeSlots(state.slots, layout.slots(), clusters);
+  pool.run(blocks, [&](int b, int) {
+    fillSlots(atoms, state, space, b * kClustersPerBlock, std::min(clusters, (b + 1) * kClustersPerBlock),
+              state.slots);
+  });
+  symmetricTables(atoms, state);
   seconds.search += secondsSince(mark);
-  prepareWorkers(e, state, pool.size(), atoms, constants);
-  state.blocks.resize(at(blockCount(n)));
-  const Engine& view = e;
-  pool.run(blockCount(n), [&](int b, int worker) {
-    computeBlock(view, atoms, constants, wrap, state.lists, b, state.workers[at(worker)], state.blocks[at(b)]);
+  prepareWorkers(state, pool.size());
+  state.blocks.resize(at(blocks));
+  const ClusterKernelArgs args = kernelArgs(e, constants, atoms, space, state);
+  const VectorIsa isa = vectorIsaFor(e.pair_search.vector_isa);
+  const int forces = forcesOf(state);
+  pool.run(blocks, [&](int b, int worker) {
+    computeBlock(isa, args, forces, clusters, b, state.workers[at(worker)], state.blocks[at(b)]);
   });
   seconds.arithmetic += secondsSince(mark);
-  for (const BlockSums& sums : state.blocks) foldBlockSums(e, sums);
-  foldGradient(e, state, pool);
+  foldEnergies(e, state);
+  const int ranges = std::min(clusters, pool.size() * kFoldRangesPerThread);
+  pool.run(ranges, [&](int r, int) {
+    const int first = static_cast<int>(static_cast<long long>(clusters) * r / ranges);
+    const int last = static_cast<int>(static_cast<long long>(clusters) * (r + 1) / ranges);
+    foldAtomGradients(e, state, first, last);
+  });
+  if (forces == 6) foldCentreGradients(e, state, atoms);
   seconds.sums += secondsSince(mark);
 }
 
 int candidateListRebuilds(const Engine& e) {
   return e.pair_search.state ? e.pair_search.state->lists.rebuilds() : 0;
+}
+
+double clusterListBuffer(const Engine& e) {
+  return e.pair_search.state ? e.pair_search.state->lists.buffer() : kFirstBuffer;
 }
 
 }  // namespace vlt::engine

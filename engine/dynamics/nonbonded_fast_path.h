@@ -1,7 +1,8 @@
 #pragma once
-// The non-bonded pair loop over candidate partners from a cell grid,
-// spread over the engine's threads. It gives the plain loop's bits for
-// every thread count.
+// The non-bonded pair loop over pairs of small clusters of atoms, in
+// vectors, spread over the engine's threads. It gives the same bits for
+// every thread count and instruction set, and the plain loop's values to
+// the last few bits.
 
 namespace vlt::engine {
 
@@ -18,8 +19,10 @@ bool nonbondedFastPathApplies(const Engine& e);
 // rebuilt.
 void nonbondedFastPath(Engine& e, const PairConstants& constants, const AtomTable& atoms);
 
-// How often the fast path has remade its candidate lists (for tests and
+// How often the fast path has remade its cluster lists, and the buffer
+// beyond the cutoff of the lists in use, Angstrom (for tests and
 // benchmarks).
 int candidateListRebuilds(const Engine& e);
+double clusterListBuffer(const Engine& e);
 
 }  // namespace vlt::engine

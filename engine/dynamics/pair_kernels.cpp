@@ -66,52 +66,10 @@ VLT_VECTOR_CLONES void addChunkToLanes(const PairChunk& p, ColumnLanes& lanes) {
   for (std::size_t q = 0; q < columns.size(); ++q) addColumn(lanes[q], columns[q], p.count);
 }
 
-VLT_VECTOR_CLONES void separations(const PartnerRecord* __restrict records, double xi, double yi, double zi,
-                                   const int* __restrict candidates, int count, double ex, double ey, double ez,
-                                   double hx, double hy, double hz, double* __restrict xc, double* __restrict yc,
-                                   double* __restrict zc, double* __restrict rc2) {
-  for (int j = 0; j < count; ++j) {
-    const PartnerRecord& r = records[candidates[j]];
-    const double x = wrapOnce(xi - r.cx, ex, hx);
-    const double y = wrapOnce(yi - r.cy, ey, hy);
-    const double z = wrapOnce(zi - r.cz, ez, hz);
-    xc[j] = x;
-    yc[j] = y;
-    zc[j] = z;
-    rc2[j] = x * x + y * y + z * z;
-  }
-}
-
-VLT_VECTOR_CLONES void squared(const double* __restrict xs, const double* __restrict ys,
-                              const double* __restrict zs, int count, double xi, double yi, double zi, double ex,
-                              double ey, double ez, double hx, double hy, double hz, double* __restrict rc2) {
-  for (int j = 0; j < count; ++j) {
-    const double x = wrapOnce(xi - xs[j], ex, hx);
-    const double y = wrapOnce(yi - ys[j], ey, hy);
-    const double z = wrapOnce(zi - zs[j], ez, hz);
-    rc2[j] = x * x + y * y + z * z;
-  }
-}
-
 }  // namespace
-
-void squaredSeparations(std::span<const double> xs, std::span<const double> ys, std::span<const double> zs,
-                        double xi, double yi, double zi, const std::array<double, 3>& edge,
-                        const std::array<double, 3>& half, double* rc2) {
-  squared(xs.data(), ys.data(), zs.data(), static_cast<int>(xs.size()), xi, yi, zi, edge[0], edge[1], edge[2],
-          half[0], half[1], half[2], rc2);
-}
 
 void evaluatePairs(const PairConstants& constants, PairChunk& chunk) { evaluateChunk(constants, chunk); }
 
 void addToLanes(const PairChunk& chunk, ColumnLanes& lanes) { addChunkToLanes(chunk, lanes); }
-
-void centreSeparations(const PartnerRecord* records, double xi, double yi, double zi,
-                       std::span<const int> candidates, const std::array<double, 3>& edge,
-                       const std::array<double, 3>& half,
-                       SeparationColumns out) {
-  separations(records, xi, yi, zi, candidates.data(), static_cast<int>(candidates.size()), edge[0], edge[1],
-              edge[2], half[0], half[1], half[2], out.xc, out.yc, out.zc, out.rc2);
-}
 
 }  // namespace vlt::engine

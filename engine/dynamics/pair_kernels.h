@@ -5,7 +5,6 @@
 // IEEE without contraction or reordering.
 
 #include <array>
-#include <span>
 
 #include "engine/dynamics/nonbonded_pair.h"
 
@@ -31,26 +30,5 @@ void evaluatePairs(const PairConstants& constants, PairChunk& chunk);
 inline constexpr int kSummedColumns = 15;
 using ColumnLanes = std::array<std::array<double, 4>, kSummedColumns>;
 void addToLanes(const PairChunk& chunk, ColumnLanes& lanes);
-
-// The centre separations of one first atom (centre at xi, yi, zi) from the
-// centres of its candidate partners (their records), each component wrapped
-// once by the edge when it exceeds half the edge (edge 0: no wrap), and
-// their squares. Every separation must be within 1.5 edges.
-struct SeparationColumns {
-  double* xc;
-  double* yc;
-  double* zc;
-  double* rc2;
-};
-void centreSeparations(const PartnerRecord* records, double xi, double yi, double zi,
-                       std::span<const int> candidates, const std::array<double, 3>& edge,
-                       const std::array<double, 3>& half,
-                       SeparationColumns out);
-
-// The same wrap for centres stored one after another (xs, ys, zs), only
-// the squared separations.
-void squaredSeparations(std::span<const double> xs, std::span<const double> ys, std::span<const double> zs,
-                        double xi, double yi, double zi, const std::array<double, 3>& edge,
-                        const std::array<double, 3>& half, double* rc2);
 
 }  // namespace vlt::engine

@@ -22,6 +22,9 @@ struct PairStageSeconds {
 struct PairSearchArea {
   std::shared_ptr<PairSearchState> state;  // made at first use
   WorkerThreads threads;
+  // The kernel's instruction set: 0 the widest the processor has; 1
+  // baseline, 2 AVX2, 3 AVX-512 (for tests; never wider than the processor's).
+  int vector_isa = 0;
   PairStageSeconds stage_seconds;
 };
 

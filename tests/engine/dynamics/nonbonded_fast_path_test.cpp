@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/dynamics/cluster_kernels.h"
+#include "engine/dynamics/cluster_pair_lists.h"
 #include "engine/dynamics/free_energy_keywords.h"
 #include "engine/dynamics/nonbonded_energy.h"
 #include "engine/dynamics/periodic_images.h"
@@ -29,12 +32,42 @@ constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
 constexpr int kWaterOxygenType = 6;
 constexpr int kWaterHydrogenType = 7;
 
-// Everything the non-bonded term writes, as bits.
+// Everything the non-bonded term writes: the energies (with the
+// intermolecular one), the gradient arrays and the virial.
 struct TermOutputs {
-  std::vector<std::uint64_t> bits;
+  std::vector<double> energy, gradient, virial;
 
-  void add(double v) { bits.push_back(std::bit_cast<std::uint64_t>(v)); }
+  std::vector<std::uint64_t> bits() const {
+    std::vector<std::uint64_t> out;
+    for (const auto* part : {&energy, &gradient, &virial}) {
+      for (double v : *part) out.push_back(std::bit_cast<std::uint64_t>(v));
+    }
+    return out;
+  }
 };
+
+double largest(const std::vector<double>& values) {
+  double most = 0.0;
+  for (double v : values) most = std::max(most, std::fabs(v));
+  return most;
+}
+
+// Against the plain loop, which sums in another order: each energy to
+// 1e-12 of itself, each gradient and virial component to 1e-10 and 1e-12
+// of the largest one.
+void expectCloseToPlainLoop(const TermOutputs& fast, const TermOutputs& plain, const std::string& what) {
+  for (std::size_t i = 0; i < plain.energy.size(); ++i) {
+    EXPECT_NEAR(fast.energy[i], plain.energy[i], 1.0e-12 * std::fabs(plain.energy[i])) << what << ", energy " << i;
+  }
+  const double g = largest(plain.gradient);
+  for (std::size_t i = 0; i < plain.gradient.size(); ++i) {
+    ASSERT_NEAR(fast.gradient[i], plain.gradient[i], 1.0e-10 * g) << what << ", gradient value " << i;
+  }
+  const double v = largest(plain.virial);
+  for (std::size_t i = 0; i < plain.virial.size(); ++i) {
+    EXPECT_NEAR(fast.virial[i], plain.virial[i], 1.0e-12 * v) << what << ", virial " << i;
+  }
+}
 
 class NonbondedFastPathTest : public vlt_test::EngineFixture {
  protected:
@@ -88,35 +121,43 @@ class NonbondedFastPathTest : public vlt_test::EngineFixture {
   }
 
   // One evaluation as the energy driver runs the term, through the plain
-  // loop or the fast path with the given thread count.
-  TermOutputs evaluate(bool plain, int threads) {
+  // loop or the fast path with the given thread count and instruction set
+  // (0 the widest).
+  TermOutputs evaluate(bool plain, int threads, int isa = 0) {
     vlt::engine::Engine& en = e();
     en.virial_tensor = {};
     en.intermolecular_energy = {};
     if (en.periodic_box.use_box != 0 && keep_in_cell_) vlt::engine::bounds(en);
     en.pair_search.threads.requested = threads;
+    en.pair_search.vector_isa = isa;
     if (plain) vlt::engine::enbn1a(en);
     else vlt::engine::enbn1(en);
     TermOutputs out;
-    for (int s : {slot::vdw, slot::vdw14, slot::charge}) out.add(en.energy_components.slot[at(s)]);
+    for (int s : {slot::vdw, slot::vdw14, slot::charge}) out.energy.push_back(en.energy_components.slot[at(s)]);
+    out.energy.push_back(en.intermolecular_energy.value);
     for (int array = 7; array <= 9; ++array) {
       for (int atom = 1; atom <= en.atom_coordinates.count; ++atom) {
-        for (double v : en.gradient_components.array[at(array)][at(atom)]) out.add(v);
+        for (double v : en.gradient_components.array[at(array)][at(atom)]) out.gradient.push_back(v);
       }
     }
-    for (double v : en.virial_tensor.component) out.add(v);
-    out.add(en.intermolecular_energy.value);
+    for (double v : en.virial_tensor.component) out.virial.push_back(v);
     return out;
   }
 
-  // The fast path with 1, 2 and 5 threads against the plain loop.
+  // The fast path close to the plain loop, and the same bits with 1, 2 and
+  // 5 threads on every instruction set this processor has.
   void expectFastPathMatchesPlainLoop(const std::string& what) {
     ASSERT_TRUE(vlt::engine::nonbondedFastPathApplies(e())) << what;
     const TermOutputs plain = evaluate(true, 1);
-    ASSERT_NE(plain.bits[0], 0u) << what;
-    for (int threads : {1, 2, 5}) {
-      const TermOutputs fast = evaluate(false, threads);
-      EXPECT_EQ(fast.bits, plain.bits) << what << ", " << threads << " threads";
+    ASSERT_NE(plain.energy[0], 0.0) << what;
+    const TermOutputs reference = evaluate(false, 1);
+    expectCloseToPlainLoop(reference, plain, what);
+    const int widest = static_cast<int>(vlt::engine::widestVectorIsa());
+    for (int isa = 1; isa <= widest; ++isa) {
+      for (int threads : {1, 2, 5}) {
+        EXPECT_EQ(evaluate(false, threads, isa).bits(), reference.bits())
+            << what << ", " << threads << " threads, instruction set " << isa;
+      }
     }
   }
 
@@ -134,7 +175,7 @@ class NonbondedFastPathTest : public vlt_test::EngineFixture {
 
 // The shared system and water boxes whose grids have one, two and several
 // cells along an edge, with and without a cell and neutral groups.
-TEST_F(NonbondedFastPathTest, GivesThePlainLoopsBitsForEveryThreadCount) {
+TEST_F(NonbondedFastPathTest, MatchesThePlainLoopWithTheSameBitsForEveryThreadCountAndVectorWidth) {
   struct Case {
     const char* what;
     bool waters;
@@ -162,9 +203,9 @@ TEST_F(NonbondedFastPathTest, GivesThePlainLoopsBitsForEveryThreadCount) {
   }
 }
 
-// The candidate lists are kept while no centre has moved half their
-// margin, and remade after; a molecule moved by a whole cell edge needs no
-// new lists. The results stay the plain loop's throughout.
+// The cluster lists are kept while no atom has moved half their
+// buffer, and remade after; a molecule moved by a whole cell edge needs no
+// new lists. The results stay close to the plain loop's throughout.
 TEST_F(NonbondedFastPathTest, CandidateListsFollowTheAtoms) {
   prepareWaters(8, 3.1, {"A-AXIS 24.8", "CUTOFF 6.0"});
   expectFastPathMatchesPlainLoop("at the start");
@@ -186,6 +227,31 @@ TEST_F(NonbondedFastPathTest, CandidateListsFollowTheAtoms) {
   e().periodic_box.half_length[0] = e().replica_cells.half_edge[0] = 12.5;
   expectFastPathMatchesPlainLoop("a longer cell");
   EXPECT_EQ(vlt::engine::candidateListRebuilds(e()), 3);
+}
+
+// The next lists' buffer is chosen from how fast the atoms moved during
+// the last ones, so that lists last about ten evaluations: slow atoms get
+// a thin buffer, fast ones a wide one, within 0.4 and 3 Angstrom.
+TEST_F(NonbondedFastPathTest, TheBufferFollowsTheAtomsSpeed) {
+  struct Case {
+    double step;  // Angstrom per evaluation along each axis
+    double buffer;
+  };
+  for (const Case& c : {Case{0.01, 0.4}, Case{0.04, 2.0 * 0.04 * std::sqrt(3.0) * 10.0}, Case{0.5, 3.0}}) {
+    prepareWaters(8, 3.1, {"A-AXIS 24.8", "CUTOFF 6.0"});
+    evaluate(false, 1);
+    ASSERT_EQ(vlt::engine::clusterListBuffer(e()), vlt::engine::kFirstBuffer);
+    auto& a = e().atom_coordinates;
+    while (vlt::engine::candidateListRebuilds(e()) < 2) {
+      for (int atom = 1; atom <= a.count; ++atom) {
+        a.x[at(atom)] += c.step;
+        a.y[at(atom)] += c.step;
+        a.z[at(atom)] += c.step;
+      }
+      evaluate(false, 1);
+    }
+    EXPECT_NEAR(vlt::engine::clusterListBuffer(e()), c.buffer, 1.0e-9) << c.step << " Angstrom a step";
+  }
 }
 
 // Molecules left far outside the cell: separations of many cell edges

@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/toolkit/electrostatics/parallel_runners.h"
 #include "tests/toolkit/electrostatics/pb_solve_fixture.h"
 #include "toolkit/electrostatics/multigrid_relaxation.h"
 #include "toolkit/electrostatics/multigrid_transfers.h"
@@ -21,43 +19,13 @@
 namespace {
 
 using qel_testing::PbSolveTest;
+using qel_testing::reversed;
+using qel_testing::RunnerLog;
 using qel_testing::solve_script;
+using qel_testing::threaded;
 using vlt::toolkit::grid_node_count;
 using vlt::toolkit::ParallelRunner;
 using vlt::toolkit::ScopedParallelRunner;
-
-// Whether a runner ever had more than one task to share out: the grids
-// below are chosen so that it must have.
-struct RunnerLog {
-  std::atomic<int> most_tasks{0};
-  void saw(int tasks) {
-    int seen = most_tasks.load();
-    while (tasks > seen && !most_tasks.compare_exchange_weak(seen, tasks)) {
-    }
-  }
-};
-
-// Tasks taken from a shared counter by four threads of its own.
-ParallelRunner threaded(RunnerLog& log) {
-  return [&log](int tasks, const std::function<void(int)>& body) {
-    log.saw(tasks);
-    std::atomic<int> next{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-      threads.emplace_back([&] {
-        for (int task = next++; task < tasks; task = next++) body(task);
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
-  };
-}
-
-ParallelRunner reversed(RunnerLog& log) {
-  return [&log](int tasks, const std::function<void(int)>& body) {
-    log.saw(tasks);
-    for (int task = tasks - 1; task >= 0; --task) body(task);
-  };
-}
 
 struct Solved {
   std::vector<float> grid;

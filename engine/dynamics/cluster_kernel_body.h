@@ -1,0 +1,353 @@
+#pragma once
+// The cluster-pair kernel, written once over a lane type and compiled in
+// one file per instruction set. A cluster pair's 16 atom pairs (bit
+// ii * 4 + jj) are taken in parts of L::kLanes lanes: lane l of part p is
+// first-cluster slot p * kLanes / 4 + l / 4 with second-cluster slot l % 4
+// (AVX-512: two parts of eight; AVX2 and the baseline: four parts of four).
+// Every operation is lane-wise IEEE arithmetic (no contraction, no
+// reordering) and every sum runs in one order fixed by the data, the same
+// for every part width:
+// - the energies and virial of a first cluster add up in eight logical
+//   lanes, (slot ii mod 2, jj): slot ii then slot ii + 2 of each entry, in
+//   list order, and the eight as ((0 + 1) + (2 + 3)) + ((4 + 5) + (6 + 7))
+//   at its end (lanes 0-3 those of even slots);
+// - a first atom's gradient adds up in its four lanes the same way and is
+//   summed as (jj0 + jj1) + (jj2 + jj3);
+// - a second atom's share of an entry is (slot 0 + slot 2) + (slot 1 + slot 3).
+// A part with no pair inside the cutoff is passed over: adding its zeros
+// would change no sum. So the vector width changes no bit, and neither
+// does the thread that runs a block. Include only from a kernel file; it
+// must not be compiled into any other.
+
+#include <cstdint>
+
+#include "engine/dynamics/cluster_kernel_args.h"
+
+// Everything below runs per pair and must be inlined into the block loop.
+#define VLT_KERNEL_INLINE [[gnu::always_inline]] inline
+
+namespace vlt::engine {
+
+// How separations wrap: not at all (no cell), once by an edge, or by as
+// many edges as it takes (atoms spread over more than 1.25 edges).
+enum class Wrap { none, once, fully };
+
+template <class L, Wrap kWrap, bool kGroups>
+struct ClusterKernel {
+  static constexpr bool kPeriodic = kWrap != Wrap::none;
+  using V = typename L::V;
+  using M = typename L::M;
+  using I = typename L::I;
+  static constexpr int kLanes = L::kLanes;
+  static constexpr int kParts = 16 / kLanes;
+  static constexpr int kSlotsPerPart = kLanes / 4;
+  static constexpr int kSums = 8 / kLanes;  // accumulators of eight logical lanes
+  static constexpr int kForces = kGroups ? 6 : 3;  // atom, then centre
+  static constexpr int kEnergies = 9;
+
+  struct Constants {
+    V zero, one, two, m12, fconst, cscale, shift, off2, cut2;
+    V c[6];
+    V dt[5];  // 1c1 2c2 3c3 4c4 5c5
+    V f[8];
+    V df[7];  // 1f1 ... 7f7
+    V edge[3], half[3], nhalf[3];
+  };
+
+  // One part's first-cluster atoms, each over four lanes.
+  struct First {
+    V c[3], d[3], o[3], q, mol;
+    I row;
+  };
+
+  struct Second {
+    V c[3], d[3], o[3], q, mol;
+    I type;
+  };
+
+  // What a first cluster adds up over its entries.
+  struct Sums {
+    V energy[kSums][kEnergies];
+    V force[kParts][kForces];
+  };
+
+  static Constants constantsOf(const ClusterKernelArgs& a) {
+    Constants k;
+    k.zero = L::splat(0.0);
+    k.one = L::splat(1.0);
+    k.two = L::splat(2.0);
+    k.m12 = L::splat(-12.0);
+    k.fconst = L::splat(a.fconst);
+    k.cscale = L::splat(a.cscale);
+    k.shift = L::splat(a.shift);
+    k.off2 = L::splat(a.off2);
+    k.cut2 = L::splat(a.cut2);
+    for (int i = 0; i < 6; ++i) k.c[i] = L::splat(a.c[i]);
+    for (int i = 1; i < 6; ++i) k.dt[i - 1] = L::splat(static_cast<double>(i) * a.c[i]);
+    for (int i = 0; i < 8; ++i) k.f[i] = L::splat(a.f[i]);
+    for (int i = 1; i < 8; ++i) k.df[i - 1] = L::splat(static_cast<double>(i) * a.f[i]);
+    for (int d = 0; d < 3; ++d) {
+      k.edge[d] = L::splat(a.edge[d]);
+      k.half[d] = L::splat(a.half[d]);
+      k.nhalf[d] = L::splat(-a.half[d]);
+    }
+    return k;
+  }
+
+  VLT_KERNEL_INLINE static First first(const ClusterKernelArgs& a, int slot) {
+    const auto spread = [slot](const double* v) { return L::first(v + slot); };
+    First h;
+    h.c[0] = spread(a.cx);
+    h.c[1] = spread(a.cy);
+    h.c[2] = spread(a.cz);
+    if (kGroups) {
+      h.d[0] = spread(a.dx);
+      h.d[1] = spread(a.dy);
+      h.d[2] = spread(a.dz);
+    }
+    h.o[0] = spread(a.ox);
+    h.o[1] = spread(a.oy);
+    h.o[2] = spread(a.oz);
+    h.q = spread(a.q);
+    h.mol = spread(a.mol);
+    h.row = L::firstRow(a.type + slot, a.types);
+    return h;
+  }
+
+  VLT_KERNEL_INLINE static Second second(const ClusterKernelArgs& a, int slot) {
+    Second s;
+    s.c[0] = L::second(a.cx + slot);
+    s.c[1] = L::second(a.cy + slot);
+    s.c[2] = L::second(a.cz + slot);
+    if (kGroups) {
+      s.d[0] = L::second(a.dx + slot);
+      s.d[1] = L::second(a.dy + slot);
+      s.d[2] = L::second(a.dz + slot);
+    }
+    s.o[0] = L::second(a.ox + slot);
+    s.o[1] = L::second(a.oy + slot);
+    s.o[2] = L::second(a.oz + slot);
+    s.q = L::second(a.q + slot);
+    s.mol = L::second(a.mol + slot);
+    s.type = L::secondIndex(a.type + slot);
+    return s;
+  }
+
+  // As many edges as it takes, lane by lane, as the plain loop wraps: the
+  // remainder (exact), then once more if still beyond half the edge.
+  static V wrapFully(const ClusterKernelArgs& a, V d, int axis) {
+    double u[kLanes];
+    L::store(u, d);
+    const double edge = a.edge[axis], half = a.half[axis];
+    for (double& v : u) {
+      if (v > half) {
+        v = __builtin_fmod(v, edge);
+        if (v > half) v -= edge;
+      } else if (v < -half) {
+        v = __builtin_fmod(v, edge);
+        if (v < -half) v += edge;
+      }
+    }
+    return L::load(u);
+  }
+
+  // Wrapped once by the edge when beyond half of it: while the atoms
+  // spread over no more than 1.25 edges, the same bits as wrapping fully.
+  VLT_KERNEL_INLINE static V wrap(const Constants& k, const ClusterKernelArgs& a, V d, int axis) {
+    if constexpr (kWrap == Wrap::none) return d;
+    if constexpr (kWrap == Wrap::fully) return wrapFully(a, d, axis);
+    const V down = d - k.edge[axis];
+    const V up = d + k.edge[axis];
+    return L::select(L::gt(d, k.half[axis]), down, L::select(L::lt(d, k.nhalf[axis]), up, d));
+  }
+
+  // Whether the two clusters' boxes of this evaluation lie beyond the
+  // cutoff: then no pair of theirs counts.
+  VLT_KERNEL_INLINE static bool beyond(const ClusterKernelArgs& a, int first_cluster, int other) {
+    const double* p = a.box + 6 * first_cluster;
+    const double* q = a.box + 6 * other;
+    double gap2 = 0.0;
+#pragma GCC unroll 3
+    for (int d = 0; d < 3; ++d) {
+      double apart = __builtin_fabs(p[d] - q[d]);
+      if (kPeriodic && apart > a.half[d]) apart = __builtin_fabs(apart - a.edge[d]);
+      const double gap = apart - (p[3 + d] + q[3 + d]);
+      if (gap > 0.0) gap2 += gap * gap;
+    }
+    return gap2 > a.off2;
+  }
+
+  // The pairs of part p that pass, added to the sums and the entry's
+  // second-cluster share; false when none passes.
+  VLT_KERNEL_INLINE static bool part(const Constants& k, const ClusterKernelArgs& a, const First& i, const Second& j,
+                                     int p, unsigned interact, unsigned vdw14, unsigned chg14, Sums& sums,
+                                     V (&share)[kSums][kForces]) {
+    const V xc[3] = {wrap(k, a, i.c[0] - j.c[0], 0), wrap(k, a, i.c[1] - j.c[1], 1), wrap(k, a, i.c[2] - j.c[2], 2)};
+    const V rc2 = xc[0] * xc[0] + xc[1] * xc[1] + xc[2] * xc[2];
+    const M in = L::bits(interact) & L::le(rc2, k.off2);
+    if (!L::any(in)) return false;
+    V xr[3];
+    V r2 = rc2;
+    if (kGroups) {
+  #pragma GCC unroll 3
+      for (int d = 0; d < 3; ++d) xr[d] = xc[d] + (i.d[d] - j.d[d]);
+      r2 = xr[0] * xr[0] + xr[1] * xr[1] + xr[2] * xr[2];
+    }
+    // Pairs that do not count get a harmless separation.
+    const V r2s = L::select(in, r2, k.one);
+    const V r = L::sqrt(r2s);
+    const V rinv = k.one / r;
+    const V rinv2 = rinv * rinv;
+    const I cell = L::add(i.row, j.type);
+    V rv2 = L::gather(a.rv2, cell);
+    V eps = L::gather(a.eps, cell);
+    V fik = i.q * j.q * k.fconst;
+    if (vdw14 != 0) {
+      const M v14 = L::bits(vdw14);
+      rv2 = L::select(v14, L::gather(a.rv2_14, cell), rv2);
+      eps = L::select(v14, L::gather(a.eps_14, cell), eps);
+    }
+    if (chg14 != 0) fik = L::select(L::bits(chg14), fik * k.cscale, fik);
+    const V ratio = rv2 * rinv2;
+    const V p6 = ratio * ratio * ratio;
+    const V p12 = p6 * p6;
+    V vdw = eps * (p12 - k.two * p6);
+    const V fr = fik * rinv;
+    V chg = fr - k.shift * fik;
+    V de = k.m12 * eps * (p12 - p6) - fr;
+    V dc = k.zero;
+    const M tapered = in & L::gt(rc2, k.cut2);
+    if (L::any(tapered)) {
+      const V c2 = kGroups ? L::select(in, rc2, k.one) : r2s;
+      const V c1 = kGroups ? L::sqrt(c2) : r;
+      const V c3 = c2 * c1, c4 = c2 * c2, c5 = c4 * c1, c6 = c3 * c3, c7 = c6 * c1;
+      const V taper = k.c[0] + k.c[1] * c1 + k.c[2] * c2 + k.c[3] * c3 + k.c[4] * c4 + k.c[5] * c5;
+      const V dtaper = k.dt[0] + k.dt[1] * c1 + k.dt[2] * c2 + k.dt[3] * c3 + k.dt[4] * c4;
+      const V trans = k.f[0] + k.f[1] * c1 + k.f[2] * c2 + k.f[3] * c3 + k.f[4] * c4 + k.f[5] * c5 +
+                      k.f[6] * c6 + k.f[7] * c7;
+      const V dtrans = k.df[0] + k.df[1] * c1 + k.df[2] * c2 + k.df[3] * c3 + k.df[4] * c4 + k.df[5] * c5 +
+                       k.df[6] * c6;
+      const V slope = dtaper * (vdw + chg) + fik * dtrans;
+      // Without groups the centre distance is the atom distance.
+      dc = L::select(tapered, kGroups ? slope / c1 : slope * rinv, k.zero);
+      de = L::select(tapered, de * taper, de);
+      chg = L::select(tapered, chg * taper + fik * trans, chg);
+      vdw = L::select(tapered, vdw * taper, vdw);
+    }
+    vdw = L::zeroUnless(in, vdw);
+    chg = L::zeroUnless(in, chg);
+    const V de_r = L::zeroUnless(in, de * rinv2);
+    V (&energy)[kEnergies] = sums.energy[p % kSums];
+    V (&force)[kForces] = sums.force[p];
+    V (&mine)[kForces] = share[p % kSums];
+    energy[0] = energy[0] + vdw;
+    energy[1] = energy[1] + chg;
+    energy[2] = energy[2] + L::zeroUnless(L::ne(i.mol, j.mol), vdw + chg);
+    V m[3];
+#pragma GCC unroll 3
+    for (int d = 0; d < 3; ++d) m[d] = j.o[d] - i.o[d];
+    if (kGroups) {
+  #pragma GCC unroll 3
+      for (int d = 0; d < 3; ++d) {
+        const V atom = xr[d] * de_r;
+        const V centre = xc[d] * dc;
+        force[d] = force[d] + atom;
+        force[3 + d] = force[3 + d] + centre;
+        mine[d] = mine[d] + atom;
+        mine[3 + d] = mine[3 + d] + centre;
+        energy[3 + d] = energy[3 + d] + (xc[d] * centre + xr[d] * atom);
+        energy[6 + d] = energy[6 + d] + (centre + atom) * (m[d] + xr[d]);
+      }
+    } else {
+      const V both = de_r + dc;
+  #pragma GCC unroll 3
+      for (int d = 0; d < 3; ++d) {
+        const V g = xc[d] * both;
+        force[d] = force[d] + g;
+        mine[d] = mine[d] + g;
+        energy[3 + d] = energy[3 + d] + xc[d] * g;
+        energy[6 + d] = energy[6 + d] + g * (m[d] + xc[d]);
+      }
+    }
+    return true;
+  }
+
+  VLT_KERNEL_INLINE static void touch(ClusterBlockScratch& s, int cluster) {
+    s.touched[cluster / 64] |= std::uint64_t{1} << (cluster % 64);
+  }
+
+  // The first cluster's sums into its slots and the block's energies.
+  static void finishFirst(int first_cluster, const Sums& sums, ClusterBlockScratch& s) {
+    double* const targets[6] = {s.gx, s.gy, s.gz, s.cgx, s.cgy, s.cgz};
+    for (int p = 0; p < kParts; ++p) {
+      for (int q = 0; q < kForces; ++q) {
+        double l[kLanes];
+        L::store(l, sums.force[p][q]);
+        for (int h = 0; h < kSlotsPerPart; ++h) {
+          double* t = targets[q] + first_cluster * kClusterSize + p * kSlotsPerPart + h;
+          *t = *t + ((l[4 * h] + l[4 * h + 1]) + (l[4 * h + 2] + l[4 * h + 3]));
+        }
+      }
+    }
+    for (int q = 0; q < kEnergies; ++q) {
+      double l[8];
+      for (int g = 0; g < kSums; ++g) L::store(l + g * kLanes, sums.energy[g][q]);
+      s.energy[q] = s.energy[q] + (((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7])));
+    }
+    touch(s, first_cluster);
+  }
+
+  static void run(const ClusterKernelArgs& a, int first_cluster, int last_cluster, ClusterBlockScratch& s) {
+    const Constants k = constantsOf(a);
+    double* const targets[6] = {s.gx, s.gy, s.gz, s.cgx, s.cgy, s.cgz};
+    for (int c = first_cluster; c < last_cluster; ++c) {
+      const int begin = a.entry_start[c];
+      const int end = a.entry_start[c + 1];
+      if (begin == end) continue;
+      First parts[kParts];
+      for (int p = 0; p < kParts; ++p) parts[p] = first(a, c * kClusterSize + p * kSlotsPerPart);
+      const ClusterSpecial* specials = a.specials + a.special_start[c];
+      Sums sums;
+      for (auto& g : sums.energy) {
+        for (V& e : g) e = k.zero;
+      }
+      for (auto& g : sums.force) {
+        for (V& f : g) f = k.zero;
+      }
+      for (int entry = begin; entry < end; ++entry) {
+        const ClusterPairEntry& pair = a.entries[entry];
+        if (pair.k != c && beyond(a, c, pair.k)) continue;
+        const Second j = second(a, pair.k * kClusterSize);
+        const ClusterSpecial none{0, 0};
+        const ClusterSpecial& special = pair.special == 0 ? none : specials[pair.special - 1];
+        V share[kSums][kForces];
+        for (auto& g : share) {
+          for (V& f : g) f = k.zero;
+        }
+        bool any = false;
+        // Unrolled, so that each part's sums stay in registers.
+#pragma GCC unroll 4
+        for (int p = 0; p < kParts; ++p) {
+          const unsigned shift = static_cast<unsigned>(kLanes * p);
+          const unsigned mask = (1U << kLanes) - 1U;
+          const unsigned interact = (pair.interact >> shift) & mask;
+          if (interact == 0) continue;
+          any = part(k, a, parts[p], j, p, interact, (special.vdw14 >> shift) & mask, (special.chg14 >> shift) & mask,
+                     sums, share) || any;
+        }
+        if (!any) continue;
+        for (int q = 0; q < kForces; ++q) {
+          V shares[kSums];
+          for (int g = 0; g < kSums; ++g) shares[g] = share[g][q];
+          L::subtractShares(targets[q] + pair.k * kClusterSize, shares);
+        }
+        touch(s, pair.k);
+      }
+      finishFirst(c, sums, s);
+    }
+  }
+};
+
+}  // namespace vlt::engine
+
+#undef VLT_KERNEL_INLINE

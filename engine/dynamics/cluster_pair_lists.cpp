@@ -1,0 +1,396 @@
+#include "engine/dynamics/cluster_pair_lists.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "engine/dynamics/nonbonded_rows.h"
+#include "engine/setup/area_index.h"
+#include "engine/setup/engine_context.h"
+#include "engine/setup/worker_threads.h"
+
+namespace vlt::engine {
+namespace {
+
+using SpecialPair = ClusterPairLists::SpecialPair;
+
+constexpr unsigned kAllPairs = 0xffffU;
+
+// Calls visit(partner) for every atom of first atom i's bonded lists, as
+// the markers of the row are made from them.
+template <class Visit>
+void visitRowLists(const Engine& e, int i, Visit visit) {
+  const ConnectivityLists& bonded = e.connectivity_lists;
+  const PartnerLists& partners = e.partner_lists;
+  for (int p : std::span(bonded.neighbour[at(i)]).first(at(bonded.count[at(i)]))) visit(p);
+  for (int p : std::span(partners.partner13[at(i)]).first(at(partners.count13[at(i)]))) visit(p);
+  for (int p : std::span(partners.partner14[at(i)]).first(at(partners.count14[at(i)]))) visit(p);
+}
+
+// The atoms of each group, by centre.
+struct GroupMembers {
+  std::vector<int> start, atom;
+
+  std::span<const int> of(int centre) const {
+    return std::span(atom).subspan(at(start[at(centre)]), at(start[at(centre) + 1] - start[at(centre)]));
+  }
+};
+
+GroupMembers groupMembers(const AtomTable& atoms) {
+  const int n = atoms.count;
+  GroupMembers g;
+  g.start.assign(at(n + 2), 0);
+  for (int k = 1; k <= n; ++k) ++g.start[at(atoms.centre(k) + 1)];
+  for (int c = 0; c <= n; ++c) g.start[at(c + 1)] += g.start[at(c)];
+  g.atom.assign(at(n), 0);
+  std::vector<int> fill(g.start.begin(), g.start.end() - 1);
+  for (int k = 1; k <= n; ++k) g.atom[at(fill[at(atoms.centre(k))]++)] = k;
+  return g;
+}
+
+// Every pair (lo, hi), lo < hi, that the row markers of lo skip or scale:
+// the partner itself for the skip and the van der Waals 1-4 test, the
+// partner's centre for the charge 1-4 test, as the plain loop asks them.
+std::vector<SpecialPair> specialPairsOf(const Engine& e, const AtomTable& atoms) {
+  const int n = atoms.count;
+  const GroupMembers members = groupMembers(atoms);
+  std::vector<int> marker(at(n + 1), 0);
+  std::vector<SpecialPair> pairs;
+  for (int i = 1; i <= n; ++i) {
+    markRow(e, std::span(marker), i);
+    visitRowLists(e, i, [&](int p) {
+      if (p > i && marker[at(p)] == i) pairs.push_back({i, p, ClusterPairLists::kSkip});
+      if (p > i && marker[at(p)] == -i) pairs.push_back({i, p, ClusterPairLists::kVdw14});
+      if (marker[at(p)] != -i) return;
+      for (int hi : members.of(p)) {
+        if (hi > i) pairs.push_back({i, hi, ClusterPairLists::kChg14});
+      }
+    });
+  }
+  std::sort(pairs.begin(), pairs.end(),
+            [](const SpecialPair& a, const SpecialPair& b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; });
+  std::vector<SpecialPair> merged;
+  for (const SpecialPair& p : pairs) {
+    if (!merged.empty() && merged.back().lo == p.lo && merged.back().hi == p.hi) merged.back().flags |= p.flags;
+    else merged.push_back(p);
+  }
+  return merged;
+}
+
+// A special pair as the lists see it: under the lower cluster, at its
+// atom pair bit.
+struct SpecialBit {
+  int k;
+  int bit;
+  unsigned flags;
+};
+
+std::vector<std::vector<SpecialBit>> specialBits(const ClusterLayout& layout, std::span<const SpecialPair> pairs) {
+  std::vector<std::vector<SpecialBit>> bits(at(layout.clusters));
+  for (const SpecialPair& p : pairs) {
+    int a = layout.slot_of_atom[at(p.lo)];
+    int b = layout.slot_of_atom[at(p.hi)];
+    if (a / kClusterSize > b / kClusterSize || (a / kClusterSize == b / kClusterSize && a > b)) std::swap(a, b);
+    const int bit = (a % kClusterSize) * kClusterSize + b % kClusterSize;
+    bits[at(a / kClusterSize)].push_back({b / kClusterSize, bit, p.flags});
+  }
+  for (auto& list : bits) {
+    std::sort(list.begin(), list.end(), [](const SpecialBit& x, const SpecialBit& y) { return x.k < y.k; });
+  }
+  return bits;
+}
+
+// The slots of each cluster that hold atoms, a bit each.
+std::vector<unsigned> filledSlots(const ClusterLayout& layout) {
+  std::vector<unsigned> filled(at(layout.clusters), 0);
+  for (int s = 0; s < layout.slots(); ++s) {
+    if (layout.atom_of_slot[at(s)] != 0) filled[at(s / kClusterSize)] |= 1U << (s % kClusterSize);
+  }
+  return filled;
+}
+
+// The atom pairs of two clusters whose slots both hold atoms; within one
+// cluster only those of a later slot.
+unsigned pairsOf(std::span<const unsigned> filled, int first, int other) {
+  constexpr unsigned kLaterSlot = 0x08ceU;  // jj > ii: 0-1 0-2 0-3 1-2 1-3 2-3
+  unsigned mask = 0;
+  for (int ii = 0; ii < kClusterSize; ++ii) {
+    if ((filled[at(first)] >> ii & 1U) != 0) mask |= filled[at(other)] << (ii * kClusterSize);
+  }
+  return first == other ? mask & kLaterSlot : mask;
+}
+
+double boxGap2(std::span<const double> box, int a, int b, const ClusterSpace& space) {
+  const double* p = box.data() + at(6 * a);
+  const double* q = box.data() + at(6 * b);
+  double gap2 = 0.0;
+  for (std::size_t d = 0; d < 3; ++d) {
+    double apart = std::fabs(p[d] - q[d]);
+    if (space.periodic && apart > 0.5 * space.edge[d]) apart = std::fabs(apart - space.edge[d]);
+    const double gap = apart - (p[3 + d] + q[3 + d]);
+    if (gap > 0.0) gap2 += gap * gap;
+  }
+  return gap2;
+}
+
+// Cells of about one cluster each over the box centres, each cluster in
+// the cell of its centre. A query visits the cells that can hold a box
+// within the reach: those whose region, widened by the widest half
+// extent, lies within the reach of the box.
+struct BoxGrid {
+  std::array<int, 3> cells{1, 1, 1};
+  std::array<double, 3> low{}, size{}, widest{};
+  std::array<double, 3> edge{};
+  bool periodic = false;
+  std::vector<int> start, member;
+
+  int index(int cx, int cy, int cz) const { return (cz * cells[1] + cy) * cells[0] + cx; }
+
+  // The cell along axis d that holds u, before any wrap or clamp; far
+  // points (a cutoff of thousands of cells) are held to a range an int
+  // keeps.
+  int rawCell(double u, std::size_t d) const {
+    return static_cast<int>(std::clamp(std::floor((u - low[d]) / size[d]), -1.0e8, 1.0e8));
+  }
+
+  int cellAlong(double u, std::size_t d) const {
+    const int c = rawCell(u, d);
+    if (periodic) return ((c % cells[d]) + cells[d]) % cells[d];
+    return std::clamp(c, 0, cells[d] - 1);
+  }
+
+  // The cells along axis d whose region comes within `reach` of [from,
+  // to], as a first cell and a count (wrapped when periodic).
+  std::pair<int, int> span(double from, double to, std::size_t d) const {
+    int a = rawCell(from, d);
+    int b = rawCell(to, d);
+    if (periodic) {
+      if (b - a + 1 >= cells[d]) return {0, cells[d]};
+      return {((a % cells[d]) + cells[d]) % cells[d], b - a + 1};
+    }
+    a = std::clamp(a, 0, cells[d] - 1);
+    b = std::clamp(b, 0, cells[d] - 1);
+    return {a, b - a + 1};
+  }
+
+  // The least distance along axis d from [centre - half, centre + half]
+  // to cell c's region widened by the widest half extent.
+  double gapTo(double centre, double half, int c, std::size_t d) const {
+    double apart = std::fabs(centre - (low[d] + (c + 0.5) * size[d]));
+    if (periodic) apart = std::fabs(apart - edge[d] * std::nearbyint(apart / edge[d]));
+    return std::max(0.0, apart - half - 0.5 * size[d] - widest[d]);
+  }
+
+  template <class Visit>
+  void visitCells(const double* box, double reach, Visit visit) const {
+    // A query spans a few cells along each axis; their gaps are taken once.
+    constexpr int kMaxSpan = 64;
+    std::array<std::pair<int, int>, 3> range;
+    std::array<std::array<double, kMaxSpan>, 3> gap2{};
+    for (std::size_t d = 0; d < 3; ++d) {
+      const double margin = box[3 + d] + reach + widest[d];
+      range[d] = span(box[d] - margin, box[d] + margin, d);
+      range[d].second = std::min(range[d].second, kMaxSpan);
+      for (int i = 0; i < range[d].second; ++i) {
+        const double g = gapTo(box[d], box[3 + d], (range[d].first + i) % cells[d], d);
+        gap2[d][at(i)] = g * g;
+      }
+    }
+    const double reach2 = reach * reach;
+    for (int z = 0; z < range[2].second; ++z) {
+      for (int y = 0; y < range[1].second; ++y) {
+        const double yz = gap2[2][at(z)] + gap2[1][at(y)];
+        if (yz > reach2) continue;
+        const int row = index(0, (range[1].first + y) % cells[1], (range[2].first + z) % cells[2]);
+        for (int x = 0; x < range[0].second; ++x) {
+          if (yz + gap2[0][at(x)] <= reach2) visit(row + (range[0].first + x) % cells[0]);
+        }
+      }
+    }
+  }
+};
+
+constexpr double kClustersPerCell = 1.0;
+// No query spans more cells along an axis than the grid has.
+constexpr int kMaxCellsPerAxis = 64;
+
+BoxGrid boxGrid(std::span<const double> box, int clusters, const ClusterSpace& space) {
+  BoxGrid g;
+  g.periodic = space.periodic;
+  g.edge = space.edge;
+  std::array<double, 3> length = space.edge;
+  for (std::size_t d = 0; d < 3; ++d) {
+    double lo = box[d], hi = box[d];
+    for (int c = 0; c < clusters; ++c) {
+      lo = std::min(lo, box[at(6 * c) + d]);
+      hi = std::max(hi, box[at(6 * c) + d]);
+      g.widest[d] = std::max(g.widest[d], box[at(6 * c) + 3 + d]);
+    }
+    if (!space.periodic) {
+      g.low[d] = lo;
+      length[d] = std::max(hi - lo, 1.0e-6);
+    }
+  }
+  const double volume = length[0] * length[1] * length[2];
+  const double side = std::cbrt(volume * kClustersPerCell / std::max(clusters, 1));
+  for (std::size_t d = 0; d < 3; ++d) {
+    g.cells[d] = static_cast<int>(std::clamp(std::floor(length[d] / side), 1.0, double{kMaxCellsPerAxis}));
+    g.size[d] = length[d] / g.cells[d];
+  }
+  const int total = g.cells[0] * g.cells[1] * g.cells[2];
+  std::vector<int> cell_of(at(clusters));
+  g.start.assign(at(total + 1), 0);
+  for (int c = 0; c < clusters; ++c) {
+    const double* b = box.data() + at(6 * c);
+    cell_of[at(c)] = g.index(g.cellAlong(b[0], 0), g.cellAlong(b[1], 1), g.cellAlong(b[2], 2));
+    ++g.start[at(cell_of[at(c)] + 1)];
+  }
+  for (int cell = 0; cell < total; ++cell) g.start[at(cell + 1)] += g.start[at(cell)];
+  g.member.assign(at(clusters), 0);
+  std::vector<int> fill(g.start.begin(), g.start.end() - 1);
+  for (int c = 0; c < clusters; ++c) g.member[at(fill[at(cell_of[at(c)])]++)] = c;
+  return g;
+}
+
+// The lists of one block of clusters.
+struct BlockLists {
+  std::vector<std::int32_t> count;          // entries per cluster
+  std::vector<std::int32_t> special_count;  // 1-4 masks per cluster
+  std::vector<ClusterPairEntry> entries;
+  std::vector<ClusterSpecial> specials;
+};
+
+struct ListScratch {
+  std::vector<int> near;
+};
+
+void listCluster(std::span<const unsigned> filled, const BoxGrid& grid, std::span<const double> box,
+                 const ClusterSpace& space, double reach, int first, std::span<const SpecialBit> bits,
+                 ListScratch& w, BlockLists& out) {
+  w.near.clear();
+  grid.visitCells(box.data() + at(6 * first), reach, [&](int cell) {
+    for (int m = grid.start[at(cell)]; m < grid.start[at(cell + 1)]; ++m) {
+      const int k = grid.member[at(m)];
+      if (k < first) continue;
+      if (boxGap2(box, first, k, space) <= reach * reach) w.near.push_back(k);
+    }
+  });
+  std::sort(w.near.begin(), w.near.end());
+  std::size_t b = 0;
+  int entries = 0, specials = 0;
+  for (int k : w.near) {
+    unsigned interact = pairsOf(filled, first, k);
+    unsigned vdw14 = 0, chg14 = 0;
+    while (b < bits.size() && bits[b].k < k) ++b;
+    for (; b < bits.size() && bits[b].k == k; ++b) {
+      const unsigned bit = 1U << bits[b].bit;
+      if ((bits[b].flags & ClusterPairLists::kSkip) != 0) interact &= ~bit & kAllPairs;
+      if ((bits[b].flags & ClusterPairLists::kVdw14) != 0) vdw14 |= bit;
+      if ((bits[b].flags & ClusterPairLists::kChg14) != 0) chg14 |= bit;
+    }
+    if (interact == 0) continue;
+    std::uint16_t special = 0;
+    if ((vdw14 | chg14) != 0) {
+      out.specials.push_back({static_cast<std::uint16_t>(vdw14), static_cast<std::uint16_t>(chg14)});
+      special = static_cast<std::uint16_t>(++specials);
+    }
+    out.entries.push_back({k, static_cast<std::uint16_t>(interact), special});
+    ++entries;
+  }
+  out.count.push_back(entries);
+  out.special_count.push_back(specials);
+}
+
+}  // namespace
+
+bool ClusterPairLists::sameAtoms(const Engine& e, const AtomTable& atoms) const {
+  if (atom_count_ != e.atom_coordinates.count) return false;
+  for (int k = 1; k <= atoms.count; ++k) {
+    if (centre_[at(k)] != atoms.centre(k)) return false;
+  }
+  return true;
+}
+
+double ClusterPairLists::mostMoved(const Engine& e, const ClusterSpace& space) const {
+  const AtomCoordinates& a = e.atom_coordinates;
+  double most = 0.0;
+  for (int k = 1; k <= a.count; ++k) {
+    const auto s = at(k);
+    std::array<double, 3> d = {a.x[s] - x_[s], a.y[s] - y_[s], a.z[s] - z_[s]};
+    if (space.periodic) {
+      for (std::size_t c = 0; c < 3; ++c) d[c] -= space.edge[c] * std::nearbyint(d[c] / space.edge[c]);
+    }
+    most = std::max(most, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  }
+  return most;
+}
+
+void ClusterPairLists::update(const Engine& e, const AtomTable& atoms, const ClusterSpace& space, double cutoff,
+                              std::array<std::span<const double>, 3> centre, WorkerPool& pool) {
+  const bool same = sameAtoms(e, atoms) && cutoff_ == cutoff && periodic_ == space.periodic &&
+                    (!space.periodic || edge_ == space.edge);
+  if (same) {
+    const double most = mostMoved(e, space);
+    // Two atoms that each moved less than half the buffer are still listed
+    // if they have come within the cutoff.
+    const double allowed = 0.5 * buffer_ * (1.0 - 1.0e-6);
+    ++evaluations_;
+    if (most < allowed * allowed) return;
+    const double rate = std::sqrt(most) / evaluations_;
+    buffer_ = std::clamp(2.0 * rate * kListEvaluations, kLeastBuffer, kMostBuffer);
+  } else if (!sameAtoms(e, atoms)) {
+    special_pairs_ = specialPairsOf(e, atoms);
+  }
+  rebuild(e, atoms, space, cutoff, centre, pool);
+}
+
+void ClusterPairLists::rebuild(const Engine& e, const AtomTable& atoms, const ClusterSpace& space, double cutoff,
+                               std::array<std::span<const double>, 3> centre, WorkerPool& pool) {
+  const AtomCoordinates& a = e.atom_coordinates;
+  const int n = a.count;
+  layout_ = makeClusterLayout(centre[0], centre[1], centre[2], n, space);
+  const int clusters = layout_.clusters;
+  std::vector<double> box(at(6 * clusters));
+  clusterBoxes(layout_, centre, space, 0, clusters, box);
+  const double reach = cutoff + buffer_;
+  const BoxGrid grid = boxGrid(box, clusters, space);
+  const auto bits = specialBits(layout_, special_pairs_);
+  const std::vector<unsigned> filled = filledSlots(layout_);
+  const int blocks = clusterBlockCount(clusters);
+  std::vector<BlockLists> lists(at(blocks));
+  std::vector<ListScratch> scratch(at(pool.size()));
+  pool.run(blocks, [&](int b, int worker) {
+    BlockLists& out = lists[at(b)];
+    for (int c = b * kClustersPerBlock; c < std::min(clusters, (b + 1) * kClustersPerBlock); ++c) {
+      listCluster(filled, grid, box, space, reach, c, bits[at(c)], scratch[at(worker)], out);
+    }
+  });
+  entry_start_.assign(1, 0);
+  special_start_.assign(1, 0);
+  entries_.clear();
+  specials_.clear();
+  for (const BlockLists& block : lists) {
+    for (std::size_t c = 0; c < block.count.size(); ++c) {
+      entry_start_.push_back(entry_start_.back() + block.count[c]);
+      special_start_.push_back(special_start_.back() + block.special_count[c]);
+    }
+    entries_.insert(entries_.end(), block.entries.begin(), block.entries.end());
+    specials_.insert(specials_.end(), block.specials.begin(), block.specials.end());
+  }
+  groups_ = false;
+  for (int k = 1; k <= n; ++k) groups_ = groups_ || atoms.centre(k) != k;
+  atom_count_ = n;
+  cutoff_ = cutoff;
+  periodic_ = space.periodic;
+  edge_ = space.edge;
+  centre_.assign(at(n + 1), 0);
+  for (int k = 1; k <= n; ++k) centre_[at(k)] = atoms.centre(k);
+  x_.assign(a.x.begin(), a.x.begin() + n + 1);
+  y_.assign(a.y.begin(), a.y.begin() + n + 1);
+  z_.assign(a.z.begin(), a.z.begin() + n + 1);
+  evaluations_ = 0;
+  ++rebuilds_;
+}
+
+}  // namespace vlt::engine
