@@ -86,18 +86,41 @@ struct SpecialBit {
   unsigned flags;
 };
 
-std::vector<std::vector<SpecialBit>> specialBits(const ClusterLayout& layout, std::span<const SpecialPair> pairs) {
-  std::vector<std::vector<SpecialBit>> bits(at(layout.clusters));
+// The special pairs of each first cluster, ascending by second cluster.
+struct SpecialBits {
+  std::vector<int> start;  // clusters + 1 offsets
+  std::vector<SpecialBit> bit;
+
+  std::span<const SpecialBit> of(int cluster) const {
+    return std::span(bit).subspan(at(start[at(cluster)]), at(start[at(cluster) + 1] - start[at(cluster)]));
+  }
+};
+
+SpecialBits specialBits(const ClusterLayout& layout, std::span<const SpecialPair> pairs) {
+  struct Placed {
+    int first;
+    SpecialBit bit;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(pairs.size());
   for (const SpecialPair& p : pairs) {
     int a = layout.slot_of_atom[at(p.lo)];
     int b = layout.slot_of_atom[at(p.hi)];
     if (a / kClusterSize > b / kClusterSize || (a / kClusterSize == b / kClusterSize && a > b)) std::swap(a, b);
     const int bit = (a % kClusterSize) * kClusterSize + b % kClusterSize;
-    bits[at(a / kClusterSize)].push_back({b / kClusterSize, bit, p.flags});
+    placed.push_back({a / kClusterSize, {b / kClusterSize, bit, p.flags}});
   }
-  for (auto& list : bits) {
-    std::sort(list.begin(), list.end(), [](const SpecialBit& x, const SpecialBit& y) { return x.k < y.k; });
+  std::sort(placed.begin(), placed.end(), [](const Placed& x, const Placed& y) {
+    return x.first != y.first ? x.first < y.first : x.bit.k < y.bit.k;
+  });
+  SpecialBits bits;
+  bits.start.assign(at(layout.clusters + 1), 0);
+  bits.bit.reserve(placed.size());
+  for (const Placed& p : placed) {
+    ++bits.start[at(p.first + 1)];
+    bits.bit.push_back(p.bit);
   }
+  for (int c = 0; c < layout.clusters; ++c) bits.start[at(c + 1)] += bits.start[at(c)];
   return bits;
 }
 
@@ -121,19 +144,6 @@ unsigned pairsOf(std::span<const unsigned> filled, int first, int other) {
   return first == other ? mask & kLaterSlot : mask;
 }
 
-double boxGap2(std::span<const double> box, int a, int b, const ClusterSpace& space) {
-  const double* p = box.data() + at(6 * a);
-  const double* q = box.data() + at(6 * b);
-  double gap2 = 0.0;
-  for (std::size_t d = 0; d < 3; ++d) {
-    double apart = std::fabs(p[d] - q[d]);
-    if (space.periodic && apart > 0.5 * space.edge[d]) apart = std::fabs(apart - space.edge[d]);
-    const double gap = apart - (p[3 + d] + q[3 + d]);
-    if (gap > 0.0) gap2 += gap * gap;
-  }
-  return gap2;
-}
-
 // Cells of about one cluster each over the box centres, each cluster in
 // the cell of its centre. A query visits the cells that can hold a box
 // within the reach: those whose region, widened by the widest half
@@ -144,6 +154,7 @@ struct BoxGrid {
   std::array<double, 3> edge{};
   bool periodic = false;
   std::vector<int> start, member;
+  std::array<std::vector<double>, 6> member_box;  // centre x, y, z, half x, y, z, in member order
 
   int index(int cx, int cy, int cz) const { return (cz * cells[1] + cy) * cells[0] + cx; }
 
@@ -182,8 +193,11 @@ struct BoxGrid {
     return std::max(0.0, apart - half - 0.5 * size[d] - widest[d]);
   }
 
+  // Calls visit(begin, end) for runs of members (in cell order) that
+  // hold every box within the reach of `box`: per row of cells along x,
+  // the cells whose widened region lies within the reach.
   template <class Visit>
-  void visitCells(const double* box, double reach, Visit visit) const {
+  void visitRuns(const double* box, double reach, Visit visit) const {
     // A query spans a few cells along each axis; their gaps are taken once.
     constexpr int kMaxSpan = 64;
     std::array<std::pair<int, int>, 3> range;
@@ -202,9 +216,23 @@ struct BoxGrid {
       for (int y = 0; y < range[1].second; ++y) {
         const double yz = gap2[2][at(z)] + gap2[1][at(y)];
         if (yz > reach2) continue;
+        // The gap along x falls and then rises: the cells within reach are one run.
+        int x0 = 0, x1 = range[0].second - 1;
+        while (x0 <= x1 && yz + gap2[0][at(x0)] > reach2) ++x0;
+        while (x1 >= x0 && yz + gap2[0][at(x1)] > reach2) --x1;
+        if (x0 > x1) continue;
         const int row = index(0, (range[1].first + y) % cells[1], (range[2].first + z) % cells[2]);
-        for (int x = 0; x < range[0].second; ++x) {
-          if (yz + gap2[0][at(x)] <= reach2) visit(row + (range[0].first + x) % cells[0]);
+        // Periodic runs may pass the last cell and go on from the first.
+        int a = range[0].first + x0, b = range[0].first + x1;
+        if (a >= cells[0]) {
+          a -= cells[0];
+          b -= cells[0];
+        }
+        if (b < cells[0]) {
+          visit(start[at(row + a)], start[at(row + b + 1)]);
+        } else {
+          visit(start[at(row + a)], start[at(row + cells[0])]);
+          visit(start[at(row)], start[at(row + b - cells[0] + 1)]);
         }
       }
     }
@@ -250,30 +278,56 @@ BoxGrid boxGrid(std::span<const double> box, int clusters, const ClusterSpace& s
   g.member.assign(at(clusters), 0);
   std::vector<int> fill(g.start.begin(), g.start.end() - 1);
   for (int c = 0; c < clusters; ++c) g.member[at(fill[at(cell_of[at(c)])]++)] = c;
+  for (std::size_t q = 0; q < 6; ++q) {
+    g.member_box[q].resize(at(clusters));
+    for (std::size_t m = 0; m < at(clusters); ++m) g.member_box[q][m] = box[at(6 * g.member[m]) + q];
+  }
   return g;
 }
 
-// The lists of one block of clusters.
-struct BlockLists {
-  std::vector<std::int32_t> count;          // entries per cluster
-  std::vector<std::int32_t> special_count;  // 1-4 masks per cluster
-  std::vector<ClusterPairEntry> entries;
-  std::vector<ClusterSpecial> specials;
-};
 
 struct ListScratch {
   std::vector<int> near;
+  std::vector<double> gap2;
 };
 
-void listCluster(std::span<const unsigned> filled, const BoxGrid& grid, std::span<const double> box,
-                 const ClusterSpace& space, double reach, int first, std::span<const SpecialBit> bits,
-                 ListScratch& w, BlockLists& out) {
+// The squared gaps between the box of `first` and the boxes of members
+// begin..end, without a branch, so that the loop runs in vectors.
+void gapsTo(const BoxGrid& grid, const double* box, int begin, int end, double* gap2) {
+  const std::array<const double*, 6> m = {grid.member_box[0].data(), grid.member_box[1].data(),
+                                          grid.member_box[2].data(), grid.member_box[3].data(),
+                                          grid.member_box[4].data(), grid.member_box[5].data()};
+  const bool periodic = grid.periodic;
+  const auto gap = [](double centre, double half, double other, double other_half, double edge, bool wrap) {
+    double apart = std::fabs(centre - other);
+    const double image = std::fabs(apart - edge);
+    apart = wrap && image < apart ? image : apart;
+    const double g = apart - (half + other_half);
+    return g > 0.0 ? g * g : 0.0;
+  };
+  const double* x = m[0] + begin;
+  const double* y = m[1] + begin;
+  const double* z = m[2] + begin;
+  const double* hx = m[3] + begin;
+  const double* hy = m[4] + begin;
+  const double* hz = m[5] + begin;
+  for (int k = 0; k < end - begin; ++k) {
+    gap2[k] = gap(box[0], box[3], x[k], hx[k], grid.edge[0], periodic) +
+              gap(box[1], box[4], y[k], hy[k], grid.edge[1], periodic) +
+              gap(box[2], box[5], z[k], hz[k], grid.edge[2], periodic);
+  }
+}
+
+void listCluster(std::span<const unsigned> filled, const BoxGrid& grid, std::span<const double> box, double reach,
+                 int first, std::span<const SpecialBit> bits, ListScratch& w, BlockLists& out) {
   w.near.clear();
-  grid.visitCells(box.data() + at(6 * first), reach, [&](int cell) {
-    for (int m = grid.start[at(cell)]; m < grid.start[at(cell + 1)]; ++m) {
-      const int k = grid.member[at(m)];
-      if (k < first) continue;
-      if (boxGap2(box, first, k, space) <= reach * reach) w.near.push_back(k);
+  const double* own = box.data() + at(6 * first);
+  grid.visitRuns(own, reach, [&](int begin, int end) {
+    if (w.gap2.size() < at(end - begin)) w.gap2.resize(at(end - begin));
+    gapsTo(grid, own, begin, end, w.gap2.data());
+    for (int k = begin; k < end; ++k) {
+      const int other = grid.member[at(k)];
+      if (other >= first && w.gap2[at(k - begin)] <= reach * reach) w.near.push_back(other);
     }
   });
   std::sort(w.near.begin(), w.near.end());
@@ -312,18 +366,24 @@ bool ClusterPairLists::sameAtoms(const Engine& e, const AtomTable& atoms) const 
   return true;
 }
 
-double ClusterPairLists::mostMoved(const Engine& e, const ClusterSpace& space) const {
+double ClusterPairLists::mostMoved(const Engine& e, const ClusterSpace& space, WorkerPool& pool) const {
   const AtomCoordinates& a = e.atom_coordinates;
-  double most = 0.0;
-  for (int k = 1; k <= a.count; ++k) {
-    const auto s = at(k);
-    std::array<double, 3> d = {a.x[s] - x_[s], a.y[s] - y_[s], a.z[s] - z_[s]};
-    if (space.periodic) {
-      for (std::size_t c = 0; c < 3; ++c) d[c] -= space.edge[c] * std::nearbyint(d[c] / space.edge[c]);
+  constexpr int kAtomsPerTask = 4096;
+  std::vector<double> most(at(a.count / kAtomsPerTask + 1), 0.0);
+  // A largest value is the same whichever range finds it first.
+  runOverRanges(pool, 1, a.count, kAtomsPerTask, [&](int first, int last) {
+    double range_most = 0.0;
+    for (int k = first; k <= last; ++k) {
+      const auto s = at(k);
+      std::array<double, 3> d = {a.x[s] - x_[s], a.y[s] - y_[s], a.z[s] - z_[s]};
+      if (space.periodic) {
+        for (std::size_t c = 0; c < 3; ++c) d[c] -= space.edge[c] * std::nearbyint(d[c] / space.edge[c]);
+      }
+      range_most = std::max(range_most, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     }
-    most = std::max(most, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  }
-  return most;
+    most[at((first - 1) / kAtomsPerTask)] = range_most;
+  });
+  return *std::max_element(most.begin(), most.end());
 }
 
 void ClusterPairLists::update(const Engine& e, const AtomTable& atoms, const ClusterSpace& space, double cutoff,
@@ -331,7 +391,7 @@ void ClusterPairLists::update(const Engine& e, const AtomTable& atoms, const Clu
   const bool same = sameAtoms(e, atoms) && cutoff_ == cutoff && periodic_ == space.periodic &&
                     (!space.periodic || edge_ == space.edge);
   if (same) {
-    const double most = mostMoved(e, space);
+    const double most = mostMoved(e, space, pool);
     // Two atoms that each moved less than half the buffer are still listed
     // if they have come within the cutoff.
     const double allowed = 0.5 * buffer_ * (1.0 - 1.0e-6);
@@ -345,39 +405,63 @@ void ClusterPairLists::update(const Engine& e, const AtomTable& atoms, const Clu
   rebuild(e, atoms, space, cutoff, centre, pool);
 }
 
+// The blocks' lists one after another, each block copied by a task.
+void ClusterPairLists::gatherLists(WorkerPool& pool, int blocks) {
+  std::vector<std::size_t> entry_at(at(blocks + 1), 0), special_at(at(blocks + 1), 0);
+  for (std::size_t b = 0; b < at(blocks); ++b) {
+    entry_at[b + 1] = entry_at[b] + block_lists_[b].entries.size();
+    special_at[b + 1] = special_at[b] + block_lists_[b].specials.size();
+  }
+  entries_.resize(entry_at.back());
+  specials_.resize(special_at.back());
+  entry_start_.resize(at(layout_.clusters + 1));
+  special_start_.resize(at(layout_.clusters + 1));
+  entry_start_[0] = special_start_[0] = 0;
+  pool.run(blocks, [&](int b, int) {
+    const BlockLists& block = block_lists_[at(b)];
+    std::copy(block.entries.begin(), block.entries.end(), entries_.begin() + static_cast<std::ptrdiff_t>(entry_at[at(b)]));
+    std::copy(block.specials.begin(), block.specials.end(),
+              specials_.begin() + static_cast<std::ptrdiff_t>(special_at[at(b)]));
+    auto entry = static_cast<std::int32_t>(entry_at[at(b)]);
+    auto special = static_cast<std::int32_t>(special_at[at(b)]);
+    for (std::size_t c = 0; c < block.count.size(); ++c) {
+      const std::size_t cluster = at(b * kClustersPerBlock) + c;
+      entry += block.count[c];
+      special += block.special_count[c];
+      entry_start_[cluster + 1] = entry;
+      special_start_[cluster + 1] = special;
+    }
+  });
+}
+
 void ClusterPairLists::rebuild(const Engine& e, const AtomTable& atoms, const ClusterSpace& space, double cutoff,
                                std::array<std::span<const double>, 3> centre, WorkerPool& pool) {
   const AtomCoordinates& a = e.atom_coordinates;
   const int n = a.count;
   layout_ = makeClusterLayout(centre[0], centre[1], centre[2], n, space);
   const int clusters = layout_.clusters;
+  const int blocks = clusterBlockCount(clusters);
+  const auto blockRange = [clusters](int b) {
+    return std::pair(b * kClustersPerBlock, std::min(clusters, (b + 1) * kClustersPerBlock));
+  };
   std::vector<double> box(at(6 * clusters));
-  clusterBoxes(layout_, centre, space, 0, clusters, box);
+  pool.run(blocks, [&](int b, int) {
+    const auto [first, last] = blockRange(b);
+    clusterBoxes(layout_, centre, space, first, last, box);
+  });
   const double reach = cutoff + buffer_;
   const BoxGrid grid = boxGrid(box, clusters, space);
-  const auto bits = specialBits(layout_, special_pairs_);
+  const SpecialBits bits = specialBits(layout_, special_pairs_);
   const std::vector<unsigned> filled = filledSlots(layout_);
-  const int blocks = clusterBlockCount(clusters);
-  std::vector<BlockLists> lists(at(blocks));
+  block_lists_.resize(at(blocks));
   std::vector<ListScratch> scratch(at(pool.size()));
   pool.run(blocks, [&](int b, int worker) {
-    BlockLists& out = lists[at(b)];
-    for (int c = b * kClustersPerBlock; c < std::min(clusters, (b + 1) * kClustersPerBlock); ++c) {
-      listCluster(filled, grid, box, space, reach, c, bits[at(c)], scratch[at(worker)], out);
-    }
+    BlockLists& out = block_lists_[at(b)];
+    out.clear();
+    const auto [first, last] = blockRange(b);
+    for (int c = first; c < last; ++c) listCluster(filled, grid, box, reach, c, bits.of(c), scratch[at(worker)], out);
   });
-  entry_start_.assign(1, 0);
-  special_start_.assign(1, 0);
-  entries_.clear();
-  specials_.clear();
-  for (const BlockLists& block : lists) {
-    for (std::size_t c = 0; c < block.count.size(); ++c) {
-      entry_start_.push_back(entry_start_.back() + block.count[c]);
-      special_start_.push_back(special_start_.back() + block.special_count[c]);
-    }
-    entries_.insert(entries_.end(), block.entries.begin(), block.entries.end());
-    specials_.insert(specials_.end(), block.specials.begin(), block.specials.end());
-  }
+  gatherLists(pool, blocks);
   groups_ = false;
   for (int k = 1; k <= n; ++k) groups_ = groups_ || atoms.centre(k) != k;
   atom_count_ = n;

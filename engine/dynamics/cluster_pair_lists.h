@@ -26,12 +26,27 @@ struct AtomTable;
 class WorkerPool;
 
 inline constexpr int kClustersPerBlock = 16;
-inline constexpr int kListEvaluations = 10;
+inline constexpr int kListEvaluations = 25;
 inline constexpr double kFirstBuffer = 1.0;  // Angstrom
 inline constexpr double kLeastBuffer = 0.4;
-inline constexpr double kMostBuffer = 3.0;
+inline constexpr double kMostBuffer = 4.0;
 
 constexpr int clusterBlockCount(int clusters) { return (clusters + kClustersPerBlock - 1) / kClustersPerBlock; }
+
+// The lists of one block of clusters while they are made.
+struct BlockLists {
+  std::vector<std::int32_t> count;          // entries per cluster
+  std::vector<std::int32_t> special_count;  // 1-4 masks per cluster
+  std::vector<ClusterPairEntry> entries;
+  std::vector<ClusterSpecial> specials;
+
+  void clear() {
+    count.clear();
+    special_count.clear();
+    entries.clear();
+    specials.clear();
+  }
+};
 
 class ClusterPairLists {
  public:
@@ -60,9 +75,10 @@ class ClusterPairLists {
  private:
   bool sameAtoms(const Engine& e, const AtomTable& atoms) const;
   // The largest squared displacement of an atom since the lists were made.
-  double mostMoved(const Engine& e, const ClusterSpace& space) const;
+  double mostMoved(const Engine& e, const ClusterSpace& space, WorkerPool& pool) const;
   void rebuild(const Engine& e, const AtomTable& atoms, const ClusterSpace& space, double cutoff,
                std::array<std::span<const double>, 3> centre, WorkerPool& pool);
+  void gatherLists(WorkerPool& pool, int blocks);
 
   ClusterLayout layout_;
   std::vector<std::int32_t> entry_start_;
@@ -70,6 +86,7 @@ class ClusterPairLists {
   std::vector<std::int32_t> special_start_;
   std::vector<ClusterSpecial> specials_;
   std::vector<SpecialPair> special_pairs_;  // of the atoms, made with the first lists for them
+  std::vector<BlockLists> block_lists_;     // kept, so that their storage is made once
   bool groups_ = false;
 
   // What the lists were made for.

@@ -16,6 +16,7 @@
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 #include "engine/setup/record_format.h"
+#include "engine/setup/worker_threads.h"
 
 namespace vlt::engine {
 namespace {
@@ -23,13 +24,25 @@ namespace {
 constexpr std::string_view kLennardJones = "LENNARD-JONES";
 constexpr std::string_view kNotLennardJones = " Not configured for non-LJ vdw terms";
 
+// The term arrays are cleared and summed over ranges of atoms on the
+// engine's threads: each atom's sum keeps its order, so no bit changes.
+constexpr int kAtomsPerRange = 2048;
+
+template <class Body>
+void forAtomRanges(Engine& e, const Body& body) {
+  const int n = e.atom_coordinates.count;
+  WorkerPool& pool = sharedPool(e.pair_search.threads, n / kAtomsPerRange + 1);
+  runOverRanges(pool, 1, n, kAtomsPerRange, body);
+}
+
 void clearAccumulators(Engine& e) {
   e.energy_components.slot.fill(0.0);
-  const auto n = static_cast<std::ptrdiff_t>(e.atom_coordinates.count);
-  for (int a = 1; a <= kGradientArrays; ++a) {
-    auto& array = e.gradient_components.array[static_cast<std::size_t>(a)];
-    std::fill(array.begin() + 1, array.begin() + 1 + n, Vector3{});
-  }
+  forAtomRanges(e, [&e](int first, int last) {
+    for (int a = 1; a <= kGradientArrays; ++a) {
+      auto& array = e.gradient_components.array[static_cast<std::size_t>(a)];
+      std::fill(array.begin() + first, array.begin() + last + 1, Vector3{});
+    }
+  });
   e.virial_tensor.component.fill(0.0);
   e.intermolecular_energy.value = 0.0;
   e.free_energy_state.accumulators.fill(0.0);
@@ -75,16 +88,18 @@ void writeFirstEvaluation(Engine& e, double total) {
   e.files.write(e.io_units.output, Record().a("Solv: ").f(extra, 13, 4).a(" Total: ").f(total, 13, 4).str());
 }
 
-void sumGradients(const Engine& e, double factor, std::span<Vector3> derivs) {
-  for (int atom = 1; atom <= e.atom_coordinates.count; ++atom) {
-    const auto i = static_cast<std::size_t>(atom);
-    Vector3 sum{};
-    for (int a = 1; a <= kGradientArrays; ++a) {
-      const Vector3& g = e.gradient_components.array[static_cast<std::size_t>(a)][i];
-      for (std::size_t k = 0; k < 3; ++k) sum[k] += g[k];
+void sumGradients(Engine& e, double factor, std::span<Vector3> derivs) {
+  forAtomRanges(e, [&e, factor, derivs](int first, int last) {
+    for (int atom = first; atom <= last; ++atom) {
+      const auto i = static_cast<std::size_t>(atom);
+      Vector3 sum{};
+      for (int a = 1; a <= kGradientArrays; ++a) {
+        const Vector3& g = e.gradient_components.array[static_cast<std::size_t>(a)][i];
+        for (std::size_t k = 0; k < 3; ++k) sum[k] += g[k];
+      }
+      derivs[i] = {factor * sum[0], factor * sum[1], factor * sum[2]};
     }
-    derivs[i] = {factor * sum[0], factor * sum[1], factor * sum[2]};
-  }
+  });
 }
 
 }  // namespace

@@ -47,11 +47,12 @@ void rowOf(Engine& e, const AtomTable& atoms, const PairConstants& constants, in
 }
 
 // The start of both loops: outputs cleared, the constants of the call and
-// the per-atom values, the working storage rebuilt.
-void beginEvaluation(Engine& e, PairConstants& constants, AtomTable& atoms) {
+// the per-atom values (on the pool's threads when given), the working
+// storage rebuilt.
+void beginEvaluation(Engine& e, PairConstants& constants, AtomTable& atoms, WorkerPool* pool = nullptr) {
   clearNonbondedOutputs(e);
   constants = pairConstants(e);
-  prepareAtoms(e, constants, atoms);
+  prepareAtoms(e, constants, atoms, pool);
   resetWork(e, atoms);
 }
 
@@ -84,8 +85,8 @@ void enbn1(Engine& e) {
     return;
   }
   PairConstants constants;
-  AtomTable atoms;
-  beginEvaluation(e, constants, atoms);
+  AtomTable& atoms = fastPathAtomTable(e);
+  beginEvaluation(e, constants, atoms, &fastPathPool(e));
   nonbondedFastPath(e, constants, atoms);
 }
 

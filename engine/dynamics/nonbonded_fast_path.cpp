@@ -45,6 +45,7 @@ struct ClusterBlockSums {
 };
 
 struct PairSearchState {
+  AtomTable atoms;
   ClusterPairLists lists;
   std::array<std::vector<double>, 3> centre;  // [atom], wrapped into the cell
   ClusterSlots slots;
@@ -107,15 +108,18 @@ ClusterSpace spaceOf(const Engine& e) {
   return space;
 }
 
-void wrapCentres(const AtomTable& atoms, const ClusterSpace& space, PairSearchState& state) {
-  const auto size = at(atoms.count + 1);
-  for (auto& axis : state.centre) axis.assign(size, 0.0);
-  for (std::size_t k = 1; k < size; ++k) {
-    const PartnerRecord& r = atoms.record[k];
-    state.centre[0][k] = wrapIntoCell(r.cx, space.edge[0], space.periodic);
-    state.centre[1][k] = wrapIntoCell(r.cy, space.edge[1], space.periodic);
-    state.centre[2][k] = wrapIntoCell(r.cz, space.edge[2], space.periodic);
-  }
+constexpr int kAtomsPerTask = 2048;
+
+void wrapCentres(const AtomTable& atoms, const ClusterSpace& space, PairSearchState& state, WorkerPool& pool) {
+  for (auto& axis : state.centre) axis.resize(at(atoms.count + 1));
+  runOverRanges(pool, 1, atoms.count, kAtomsPerTask, [&](int first, int last) {
+    for (auto k = at(first); k <= at(last); ++k) {
+      const PartnerRecord& r = atoms.record[k];
+      state.centre[0][k] = wrapIntoCell(r.cx, space.edge[0], space.periodic);
+      state.centre[1][k] = wrapIntoCell(r.cy, space.edge[1], space.periodic);
+      state.centre[2][k] = wrapIntoCell(r.cz, space.edge[2], space.periodic);
+    }
+  });
 }
 
 // Pair tables the same for (a, b) and (b, a), so that a pair's value does
@@ -337,13 +341,19 @@ bool nonbondedFastPathApplies(const Engine& e) {
   return true;
 }
 
+AtomTable& fastPathAtomTable(Engine& e) { return stateOf(e).atoms; }
+
+WorkerPool& fastPathPool(Engine& e) {
+  return workerPool(e.pair_search.threads, usefulThreads(e.atom_coordinates.count));
+}
+
 void nonbondedFastPath(Engine& e, const PairConstants& constants, const AtomTable& atoms) {
   PairSearchState& state = stateOf(e);
-  WorkerPool& pool = workerPool(e.pair_search.threads, usefulThreads(atoms.count));
+  WorkerPool& pool = fastPathPool(e);
   PairStageSeconds& seconds = e.pair_search.stage_seconds;
   const ClusterSpace space = spaceOf(e);
   Clock::time_point mark = Clock::now();
-  wrapCentres(atoms, space, state);
+  wrapCentres(atoms, space, state, pool);
   state.lists.update(e, atoms, space, e.taper_coefficients.off,
                      {state.centre[0], state.centre[1], state.centre[2]}, pool);
   const ClusterLayout& layout = state.lists.layout();

@@ -9,11 +9,20 @@ namespace vlt::engine {
 struct Engine;
 struct PairConstants;
 struct AtomTable;
+class WorkerPool;
 
 // The fast path covers systems without a cell, and orthogonal cells
 // whose cutoff needs no replicas, with finite coordinates; the plain loop
 // takes the rest (and reports what it finds wrong with them).
 bool nonbondedFastPathApplies(const Engine& e);
+
+// The atom table the fast path fills at every evaluation, kept with its
+// lists so that its storage is made once, not at every step.
+AtomTable& fastPathAtomTable(Engine& e);
+
+// The engine's worker threads, as many as the fast path can keep busy
+// for this system (or as asked).
+WorkerPool& fastPathPool(Engine& e);
 
 // The pairs, after the outputs were cleared and the working storage
 // rebuilt.

@@ -7,11 +7,13 @@
 #include "engine/dynamics/pair_kernels.h"
 #include "engine/dynamics/tapers.h"
 #include "engine/setup/engine_context.h"
+#include "engine/setup/worker_threads.h"
 
 namespace vlt::engine {
 namespace {
 
 constexpr double kElectric = 332.05382;  // kcal Angstrom / (mol e^2)
+constexpr int kAtomsPerTask = 2048;
 
 constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
@@ -98,28 +100,33 @@ PairConstants pairConstants(Engine& e) {
   return k;
 }
 
-void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& atoms) {
+void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& atoms, WorkerPool* pool) {
   const int n = e.atom_coordinates.count;
   const auto size = at(n + 1);
   atoms.count = n;
-  atoms.record.assign(size, PartnerRecord{});
-  atoms.molecule.assign(size, PartnerMolecule{});
+  // Every entry from 1 on is written below; entry 0 stays as made.
+  atoms.record.resize(size);
+  atoms.molecule.resize(size);
   const AtomCoordinates& a = e.atom_coordinates;
   const MoleculeOffsets& offset = e.molecule_offsets;
-  for (int atom = 1; atom <= n; ++atom) {
-    const auto s = at(atom);
-    const int c = centreOf(e, atom);
-    PartnerRecord& r = atoms.record[s];
-    r.centre = c;
-    r.dx = a.x[s] - a.x[at(c)];
-    r.dy = a.y[s] - a.y[at(c)];
-    r.dz = a.z[s] - a.z[at(c)];
-    r.charge = siteCharge(e, atom);
-    r.cx = a.x[at(c)];
-    r.cy = a.y[at(c)];
-    r.cz = a.z[at(c)];
-    atoms.molecule[s] = {offset.x[s], offset.y[s], offset.z[s], e.molecule_lists.molecule_of[s]};
-  }
+  const auto fill = [&](int first, int last) {
+    for (int atom = first; atom <= last; ++atom) {
+      const auto s = at(atom);
+      const int c = centreOf(e, atom);
+      PartnerRecord& r = atoms.record[s];
+      r.centre = c;
+      r.dx = a.x[s] - a.x[at(c)];
+      r.dy = a.y[s] - a.y[at(c)];
+      r.dz = a.z[s] - a.z[at(c)];
+      r.charge = siteCharge(e, atom);
+      r.cx = a.x[at(c)];
+      r.cy = a.y[at(c)];
+      r.cz = a.z[at(c)];
+      atoms.molecule[s] = {offset.x[s], offset.y[s], offset.z[s], e.molecule_lists.molecule_of[s]};
+    }
+  };
+  if (pool != nullptr) runOverRanges(*pool, 1, n, kAtomsPerTask, fill);
+  else fill(1, n);
   prepareTypes(e, constants, atoms);
 }
 

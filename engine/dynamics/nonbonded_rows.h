@@ -22,6 +22,7 @@
 namespace vlt::engine {
 
 struct Engine;
+class WorkerPool;
 
 inline constexpr int kRowsPerBlock = 32;
 
@@ -62,7 +63,8 @@ double siteCharge(const Engine& e, int atom);
 
 // The constants of the call (switch "CHARGE" runs here) and the atom table.
 PairConstants pairConstants(Engine& e);
-void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& atoms);
+// With a pool, the atoms' records are filled on its threads.
+void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& atoms, WorkerPool* pool = nullptr);
 
 // The pair markers of first atom i: i for a skipped partner, -i for a 1-4
 // partner. A later list overwrites an earlier one.

@@ -121,14 +121,8 @@ std::string_view readArea(int n, int area, TermResults& r) {
   return {};
 }
 
-// The pool the pair loops share. One that is already there is taken as it
-// is when the count is automatic: sizing it anew for the solver would make
-// fresh threads twice in every step.
-WorkerPool& solverPool(Engine& e) {
-  WorkerThreads& threads = e.pair_search.threads;
-  if (threads.pool && threads.requested <= 0) return *threads.pool;
-  return workerPool(threads, e.atom_coordinates.count);
-}
+// The pool the pair loops share.
+WorkerPool& solverPool(Engine& e) { return sharedPool(e.pair_search.threads, e.atom_coordinates.count); }
 
 // The solver's loops on the engine's threads; their tasks give the same
 // bits on any thread, so the term does not depend on the thread count.

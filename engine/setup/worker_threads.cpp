@@ -87,4 +87,9 @@ WorkerPool& workerPool(WorkerThreads& threads, int most) {
   return *threads.pool;
 }
 
+WorkerPool& sharedPool(WorkerThreads& threads, int most) {
+  if (threads.pool && threads.requested <= 0) return *threads.pool;
+  return workerPool(threads, most);
+}
+
 }  // namespace vlt::engine

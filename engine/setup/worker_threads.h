@@ -56,4 +56,21 @@ struct WorkerThreads {
 // use or when the count changed.
 WorkerPool& workerPool(WorkerThreads& threads, int most);
 
+// body(first, last) for consecutive ranges of first..last of at most
+// `per_range` items, one task each. The cut depends on the counts alone.
+template <class Body>
+void runOverRanges(WorkerPool& pool, int first, int last, int per_range, const Body& body) {
+  if (last < first) return;
+  const int ranges = (last - first) / per_range + 1;
+  pool.run(ranges, [&](int r, int) {
+    const int from = first + r * per_range;
+    body(from, last - from < per_range ? last : from + per_range - 1);
+  });
+}
+
+// For work beside the pair loops: the pool that is already there when the
+// count is automatic (sizing it anew would make fresh threads twice in
+// every step), else workerPool(threads, most).
+WorkerPool& sharedPool(WorkerThreads& threads, int most);
+
 }  // namespace vlt::engine

@@ -230,14 +230,16 @@ TEST_F(NonbondedFastPathTest, CandidateListsFollowTheAtoms) {
 }
 
 // The next lists' buffer is chosen from how fast the atoms moved during
-// the last ones, so that lists last about ten evaluations: slow atoms get
-// a thin buffer, fast ones a wide one, within 0.4 and 3 Angstrom.
+// the last ones, so that lists last about kListEvaluations evaluations:
+// slow atoms get a thin buffer, fast ones a wide one, within the bounds.
 TEST_F(NonbondedFastPathTest, TheBufferFollowsTheAtomsSpeed) {
   struct Case {
     double step;  // Angstrom per evaluation along each axis
     double buffer;
   };
-  for (const Case& c : {Case{0.01, 0.4}, Case{0.04, 2.0 * 0.04 * std::sqrt(3.0) * 10.0}, Case{0.5, 3.0}}) {
+  const double lasting = 2.0 * 0.02 * std::sqrt(3.0) * vlt::engine::kListEvaluations;
+  for (const Case& c : {Case{0.002, vlt::engine::kLeastBuffer}, Case{0.02, lasting},
+                        Case{0.5, vlt::engine::kMostBuffer}}) {
     prepareWaters(8, 3.1, {"A-AXIS 24.8", "CUTOFF 6.0"});
     evaluate(false, 1);
     ASSERT_EQ(vlt::engine::clusterListBuffer(e()), vlt::engine::kFirstBuffer);
