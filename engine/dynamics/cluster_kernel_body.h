@@ -161,20 +161,37 @@ struct ClusterKernel {
     return L::select(L::gt(d, k.half[axis]), down, L::select(L::lt(d, k.nhalf[axis]), up, d));
   }
 
-  // Whether the two clusters' boxes of this evaluation lie beyond the
-  // cutoff: then no pair of theirs counts.
-  VLT_KERNEL_INLINE static bool beyond(const ClusterKernelArgs& a, int first_cluster, int other) {
-    const double* p = a.box + 6 * first_cluster;
-    const double* q = a.box + 6 * other;
-    double gap2 = 0.0;
+  static constexpr int kChunk = 64;  // entries tested at a time
+
+  // The entries chunk..chunk+count-1 of first cluster c whose boxes of
+  // this evaluation come within the cutoff (and c with itself), as offsets
+  // into the chunk: the others hold no pair that counts. Tested without a
+  // branch, so that passing over an entry costs no misprediction.
+  VLT_KERNEL_INLINE static int nearEntries(const ClusterKernelArgs& a, int c, int chunk, int count,
+                                           int (&kept)[kChunk]) {
+    const double* p = a.box + 6 * c;
+    double gap2[kChunk];
+    for (int t = 0; t < count; ++t) {
+      const double* q = a.box + 6 * a.entries[chunk + t].k;
+      double sum = 0.0;
 #pragma GCC unroll 3
-    for (int d = 0; d < 3; ++d) {
-      double apart = __builtin_fabs(p[d] - q[d]);
-      if (kPeriodic && apart > a.half[d]) apart = __builtin_fabs(apart - a.edge[d]);
-      const double gap = apart - (p[3 + d] + q[3 + d]);
-      if (gap > 0.0) gap2 += gap * gap;
+      for (int d = 0; d < 3; ++d) {
+        double apart = __builtin_fabs(p[d] - q[d]);
+        if (kPeriodic) {
+          const double image = __builtin_fabs(apart - a.edge[d]);
+          apart = image < apart ? image : apart;
+        }
+        const double gap = apart - (p[3 + d] + q[3 + d]);
+        sum += gap > 0.0 ? gap * gap : 0.0;
+      }
+      gap2[t] = sum;
     }
-    return gap2 > a.off2;
+    int near = 0;
+    for (int t = 0; t < count; ++t) {
+      kept[near] = t;
+      near += static_cast<int>(gap2[t] <= a.off2) | static_cast<int>(a.entries[chunk + t].k == c);
+    }
+    return near;
   }
 
   // The pairs of part p that pass, added to the sums and the entry's
@@ -314,34 +331,37 @@ struct ClusterKernel {
       for (auto& g : sums.force) {
         for (V& f : g) f = k.zero;
       }
-      for (int entry = begin; entry < end; ++entry) {
-        const ClusterPairEntry& pair = a.entries[entry];
-        if (pair.k != c && beyond(a, c, pair.k)) continue;
-        const Second j = second(a, pair.k * kClusterSize);
-        const ClusterSpecial none{0, 0};
-        const ClusterSpecial& special = pair.special == 0 ? none : specials[pair.special - 1];
-        V share[kSums][kForces];
-        for (auto& g : share) {
-          for (V& f : g) f = k.zero;
-        }
-        bool any = false;
-        // Unrolled, so that each part's sums stay in registers.
+      for (int chunk = begin; chunk < end; chunk += kChunk) {
+        int kept[kChunk];
+        const int near = nearEntries(a, c, chunk, end - chunk < kChunk ? end - chunk : kChunk, kept);
+        for (int t = 0; t < near; ++t) {
+          const ClusterPairEntry& pair = a.entries[chunk + kept[t]];
+          const Second j = second(a, pair.k * kClusterSize);
+          const ClusterSpecial none{0, 0};
+          const ClusterSpecial& special = pair.special == 0 ? none : specials[pair.special - 1];
+          V share[kSums][kForces];
+          for (auto& g : share) {
+            for (V& f : g) f = k.zero;
+          }
+          bool any = false;
+          // Unrolled, so that each part's sums stay in registers.
 #pragma GCC unroll 4
-        for (int p = 0; p < kParts; ++p) {
-          const unsigned shift = static_cast<unsigned>(kLanes * p);
-          const unsigned mask = (1U << kLanes) - 1U;
-          const unsigned interact = (pair.interact >> shift) & mask;
-          if (interact == 0) continue;
-          any = part(k, a, parts[p], j, p, interact, (special.vdw14 >> shift) & mask, (special.chg14 >> shift) & mask,
-                     sums, share) || any;
+          for (int p = 0; p < kParts; ++p) {
+            const unsigned shift = static_cast<unsigned>(kLanes * p);
+            const unsigned mask = (1U << kLanes) - 1U;
+            const unsigned interact = (pair.interact >> shift) & mask;
+            if (interact == 0) continue;
+            any = part(k, a, parts[p], j, p, interact, (special.vdw14 >> shift) & mask, (special.chg14 >> shift) & mask,
+                       sums, share) || any;
+          }
+          if (!any) continue;
+          for (int q = 0; q < kForces; ++q) {
+            V shares[kSums];
+            for (int g = 0; g < kSums; ++g) shares[g] = share[g][q];
+            L::subtractShares(targets[q] + pair.k * kClusterSize, shares);
+          }
+          touch(s, pair.k);
         }
-        if (!any) continue;
-        for (int q = 0; q < kForces; ++q) {
-          V shares[kSums];
-          for (int g = 0; g < kSums; ++g) shares[g] = share[g][q];
-          L::subtractShares(targets[q] + pair.k * kClusterSize, shares);
-        }
-        touch(s, pair.k);
       }
       finishFirst(c, sums, s);
     }

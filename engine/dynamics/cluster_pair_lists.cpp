@@ -419,7 +419,8 @@ void ClusterPairLists::gatherLists(WorkerPool& pool, int blocks) {
   entry_start_[0] = special_start_[0] = 0;
   pool.run(blocks, [&](int b, int) {
     const BlockLists& block = block_lists_[at(b)];
-    std::copy(block.entries.begin(), block.entries.end(), entries_.begin() + static_cast<std::ptrdiff_t>(entry_at[at(b)]));
+    std::copy(block.entries.begin(), block.entries.end(),
+              entries_.begin() + static_cast<std::ptrdiff_t>(entry_at[at(b)]));
     std::copy(block.specials.begin(), block.specials.end(),
               specials_.begin() + static_cast<std::ptrdiff_t>(special_at[at(b)]));
     auto entry = static_cast<std::int32_t>(entry_at[at(b)]);

@@ -13,6 +13,7 @@
 
 #include "engine/dynamics/cluster_kernels.h"
 #include "engine/dynamics/cluster_pair_lists.h"
+#include "engine/dynamics/energy_gradient.h"
 #include "engine/dynamics/free_energy_keywords.h"
 #include "engine/dynamics/nonbonded_energy.h"
 #include "engine/dynamics/periodic_images.h"
@@ -253,6 +254,32 @@ TEST_F(NonbondedFastPathTest, TheBufferFollowsTheAtomsSpeed) {
       evaluate(false, 1);
     }
     EXPECT_NEAR(vlt::engine::clusterListBuffer(e()), c.buffer, 1.0e-9) << c.step << " Angstrom a step";
+  }
+}
+
+// The whole energy driver on a box of a few thousand atoms, so that the
+// atom ranges it clears and sums on the threads are more than one: the same
+// bits for every thread count.
+TEST_F(NonbondedFastPathTest, TheEnergyDriverGivesTheSameBitsForEveryThreadCount) {
+  prepareWaters(11, 3.1, {"A-AXIS 34.1", "CUTOFF 6.0"});
+  ASSERT_GT(e().atom_coordinates.count, 2048);
+  // The driver keeps molecules in the cell, which may move one by an edge
+  // (and its coordinates by a rounding): every evaluation starts from the
+  // same coordinates.
+  const auto start = e().atom_coordinates;
+  std::vector<std::uint64_t> reference;
+  for (int threads : {1, 3, 8}) {
+    e().atom_coordinates = start;
+    e().pair_search.threads.requested = threads;
+    std::vector<Vector3> derivs(at(e().atom_coordinates.count + 1));
+    double energy = 0.0;
+    vlt::engine::gradient(e(), energy, derivs);
+    std::vector<std::uint64_t> bits = {std::bit_cast<std::uint64_t>(energy)};
+    for (const Vector3& g : derivs) {
+      for (double v : g) bits.push_back(std::bit_cast<std::uint64_t>(v));
+    }
+    if (reference.empty()) reference = bits;
+    EXPECT_EQ(bits, reference) << threads << " threads";
   }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,27 @@ TEST_F(PbAreaTermTest, SolvationGradientMatchesCentralDifferences) {
   // The grid solve is smooth only to its convergence and its grid.
   vlt_test::expectGradientMatchesDifferences(e(), term_array::extra, extraEnergy, "solvation term",
                                              {.step = 1.0e-2, .tolerance = 5.0e-2});
+}
+
+// The solver's loops run on the engine's threads: the term's energy and
+// gradient are the same bits on one thread and on several.
+TEST_F(PbAreaTermTest, TheTermGivesTheSameBitsOnEveryThreadCount) {
+  std::vector<std::string> keys = kCoarse;
+  keys.push_back("QEL_AREATERM 0.0");
+  std::vector<double> reference;
+  for (int threads : {1, 4}) {
+    e().pair_search.threads.requested = threads;
+    std::vector<double> out = {term(keys)};
+    for (int atom = 1; atom <= 3; ++atom) {
+      for (double g : gradient(atom)) out.push_back(g);
+    }
+    if (reference.empty()) reference = out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(out[i]), std::bit_cast<std::uint64_t>(reference[i]))
+          << threads << " threads, value " << i;
+    }
+  }
+  EXPECT_LT(reference[0], 0.0);
 }
 
 TEST_F(PbAreaTermTest, ReferenceSolveTakesOffTheSolutesOwnMedium) {

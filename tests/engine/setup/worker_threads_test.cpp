@@ -64,4 +64,28 @@ TEST(WorkerPoolTest, OnePerCoreIsCutToWhatTheWorkCanKeepBusy) {
   EXPECT_EQ(vlt::engine::workerPool(asked, 1).size(), 3);
 }
 
+// Ranges cover every item once, hold at most per_range items each and are
+// cut by the counts alone, whatever the pool's size.
+TEST(WorkerPoolTest, RangesCoverEveryItemOnceAndDependOnTheCountsAlone) {
+  struct Case {
+    int first, last, per_range;
+  };
+  for (const Case& c : {Case{1, 1, 4}, Case{1, 10, 4}, Case{1, 12, 4}, Case{5, 4, 3}, Case{3, 2050, 2048}}) {
+    std::vector<std::vector<int>> cuts;
+    for (int threads : {1, 3}) {
+      vlt::engine::WorkerPool pool(threads);
+      std::vector<std::atomic<int>> seen(static_cast<std::size_t>(c.last + 1));
+      std::vector<int> firsts(static_cast<std::size_t>(c.last + 1), 0);
+      vlt::engine::runOverRanges(pool, c.first, c.last, c.per_range, [&](int from, int to) {
+        EXPECT_LE(to - from + 1, c.per_range);
+        firsts[static_cast<std::size_t>(from)] = to;
+        for (int i = from; i <= to; ++i) ++seen[static_cast<std::size_t>(i)];
+      });
+      for (int i = c.first; i <= c.last; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], 1) << i;
+      cuts.push_back(firsts);
+    }
+    EXPECT_EQ(cuts[0], cuts[1]);
+  }
+}
+
 }  // namespace
