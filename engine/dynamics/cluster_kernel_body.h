@@ -181,8 +181,10 @@ struct ClusterKernel {
           const double image = __builtin_fabs(apart - a.edge[d]);
           apart = image < apart ? image : apart;
         }
+        // Select, then square: squaring under the condition made a branch.
         const double gap = apart - (p[3 + d] + q[3 + d]);
-        sum += gap > 0.0 ? gap * gap : 0.0;
+        const double outside = gap > 0.0 ? gap : 0.0;
+        sum += outside * outside;
       }
       gap2[t] = sum;
     }

@@ -368,7 +368,6 @@ bool ClusterPairLists::sameAtoms(const Engine& e, const AtomTable& atoms) const 
 
 double ClusterPairLists::mostMoved(const Engine& e, const ClusterSpace& space, WorkerPool& pool) const {
   const AtomCoordinates& a = e.atom_coordinates;
-  constexpr int kAtomsPerTask = 4096;
   std::vector<double> most(at(a.count / kAtomsPerTask + 1), 0.0);
   // A largest value is the same whichever range finds it first.
   runOverRanges(pool, 1, a.count, kAtomsPerTask, [&](int first, int last) {

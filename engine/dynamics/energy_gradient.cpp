@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/dynamics/atom_ranges.h"
 #include "engine/dynamics/implicit_solvation.h"
 #include "engine/dynamics/multicanonical.h"
 #include "engine/dynamics/mutating_nonbonded.h"
@@ -16,7 +17,6 @@
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 #include "engine/setup/record_format.h"
-#include "engine/setup/worker_threads.h"
 
 namespace vlt::engine {
 namespace {
@@ -24,17 +24,8 @@ namespace {
 constexpr std::string_view kLennardJones = "LENNARD-JONES";
 constexpr std::string_view kNotLennardJones = " Not configured for non-LJ vdw terms";
 
-// The term arrays are cleared and summed over ranges of atoms on the
-// engine's threads: each atom's sum keeps its order, so no bit changes.
-constexpr int kAtomsPerRange = 2048;
-
-template <class Body>
-void forAtomRanges(Engine& e, const Body& body) {
-  const int n = e.atom_coordinates.count;
-  WorkerPool& pool = sharedPool(e.pair_search.threads, n / kAtomsPerRange + 1);
-  runOverRanges(pool, 1, n, kAtomsPerRange, body);
-}
-
+// The term arrays are cleared and summed over ranges of atoms: each
+// atom's sum keeps its order.
 void clearAccumulators(Engine& e) {
   e.energy_components.slot.fill(0.0);
   forAtomRanges(e, [&e](int first, int last) {

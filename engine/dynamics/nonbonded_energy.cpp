@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "engine/dynamics/atom_ranges.h"
 #include "engine/dynamics/nonbonded_fast_path.h"
 #include "engine/dynamics/nonbonded_rows.h"
 #include "engine/dynamics/periodic_images.h"
@@ -18,10 +19,12 @@ constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
 void resetWork(Engine& e, const AtomTable& atoms) {
   NonbondedWork& work = e.nonbonded_work;
-  for (int atom = 1; atom <= e.atom_coordinates.count; ++atom) {
-    work.pair_marker[at(atom)] = 0;
-    work.scaled_charge[at(atom)] = atoms.record[at(atom)].charge;
-  }
+  forAtomRanges(e, [&](int first, int last) {
+    for (int atom = first; atom <= last; ++atom) {
+      work.pair_marker[at(atom)] = 0;
+      work.scaled_charge[at(atom)] = atoms.record[at(atom)].charge;
+    }
+  });
 }
 
 // Every later atom that the marker does not skip, tested against the
@@ -63,11 +66,12 @@ void clearNonbondedOutputs(Engine& e) {
   energy.slot[slot::vdw] = 0.0;
   energy.slot[slot::vdw14] = 0.0;
   energy.slot[slot::charge] = 0.0;
-  const int n = e.atom_coordinates.count;
-  for (int array : {term_array::vdw, term_array::charge, term_array::nonbonded}) {
-    PerAtom<Vector3>& gradient = e.gradient_components.array[at(array)];
-    for (int atom = 1; atom <= n; ++atom) gradient[at(atom)] = {0.0, 0.0, 0.0};
-  }
+  forAtomRanges(e, [&e](int first, int last) {
+    for (int array : {term_array::vdw, term_array::charge, term_array::nonbonded}) {
+      PerAtom<Vector3>& gradient = e.gradient_components.array[at(array)];
+      for (int atom = first; atom <= last; ++atom) gradient[at(atom)] = {0.0, 0.0, 0.0};
+    }
+  });
 }
 
 void noteReplicas(Engine& e) {

@@ -108,7 +108,6 @@ ClusterSpace spaceOf(const Engine& e) {
   return space;
 }
 
-constexpr int kAtomsPerTask = 2048;
 
 void wrapCentres(const AtomTable& atoms, const ClusterSpace& space, PairSearchState& state, WorkerPool& pool) {
   for (auto& axis : state.centre) axis.resize(at(atoms.count + 1));

@@ -13,7 +13,6 @@ namespace vlt::engine {
 namespace {
 
 constexpr double kElectric = 332.05382;  // kcal Angstrom / (mol e^2)
-constexpr int kAtomsPerTask = 2048;
 
 constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
 

@@ -1,5 +1,6 @@
 #include "engine/dynamics/periodic_images.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
 #include "engine/setup/vector_math.h"
+#include "engine/setup/worker_threads.h"
 
 namespace vlt::engine {
 namespace {
@@ -25,15 +27,22 @@ void addReplicaOffset(const Engine& e, Vector3& r, int k) {
   for (std::size_t i = 0; i < 3; ++i) r[i] += multiple[i] * e.periodic_box.length[i];
 }
 
-// The centre wrapped into the primary cell itself, never a replica.
-Vector3 intoPrimaryCell(Engine& e, const Vector3& centre) {
-  const PeriodicBox& box = e.periodic_box;
+// The centre wrapped into the primary cell itself, never a replica; false
+// for a centre or cell that is not finite.
+bool wrapIntoPrimaryCell(const PeriodicBox& box, Vector3& centre) {
   const CellShape shape = shapeOf(box);
-  if (shape == CellShape::none) return centre;
+  if (shape == CellShape::none) return true;
   Vector3 r = toCellAxes(box, shape, centre);
-  if (!wrapIntoEdges(r, box.length, box.half_length)) fatalWith(e, kBoundsStop);
+  if (!wrapIntoEdges(r, box.length, box.half_length)) return false;
   if (shape == CellShape::octahedron) foldOctahedronCorner(box, r);
-  return fromCellAxes(box, shape, r);
+  centre = fromCellAxes(box, shape, r);
+  return true;
+}
+
+Vector3 intoPrimaryCell(Engine& e, const Vector3& centre) {
+  Vector3 moved = centre;
+  if (!wrapIntoPrimaryCell(e.periodic_box, moved)) fatalWith(e, kBoundsStop);
+  return moved;
 }
 
 Vector3 centreOf(const Engine& e, int first, int last, double molecule_mass) {
@@ -54,10 +63,16 @@ Vector3 centreOf(const Engine& e, int first, int last, double molecule_mass) {
   return {sum[0] / total, sum[1] / total, sum[2] / total};
 }
 
+Vector3 moleculeCentre(const Engine& e, int molecule) {
+  const MoleculeLists& molecules = e.molecule_lists;
+  const auto [first, last] = molecules.first_last[static_cast<std::size_t>(molecule)];
+  return centreOf(e, first, last, molecules.mass[static_cast<std::size_t>(molecule)]);
+}
+
 void keepMoleculeInCell(Engine& e, int molecule) {
   const MoleculeLists& molecules = e.molecule_lists;
   const auto [first, last] = molecules.first_last[static_cast<std::size_t>(molecule)];
-  const Vector3 centre = centreOf(e, first, last, molecules.mass[static_cast<std::size_t>(molecule)]);
+  const Vector3 centre = moleculeCentre(e, molecule);
   const Vector3 moved = intoPrimaryCell(e, centre);
   AtomCoordinates& atoms = e.atom_coordinates;
   MoleculeOffsets& offsets = e.molecule_offsets;
@@ -136,8 +151,26 @@ void image(Engine& e, double& x, double& y, double& z, int k) {
   z = mapped[2];
 }
 
+// Molecules move on the engine's threads once every centre is known to
+// wrap; otherwise one by one here, so that the stop comes at the first
+// molecule at fault, as it always has, and from this thread.
 void bounds(Engine& e) {
-  for (int molecule = 1; molecule <= e.molecule_lists.count; ++molecule) keepMoleculeInCell(e, molecule);
+  const int count = e.molecule_lists.count;
+  WorkerPool& pool = sharedPool(e.pair_search.threads, count / kAtomsPerTask + 1);
+  std::atomic<bool> wraps{true};
+  runOverRanges(pool, 1, count, kAtomsPerTask, [&](int first, int last) {
+    for (int molecule = first; molecule <= last; ++molecule) {
+      Vector3 centre = moleculeCentre(e, molecule);
+      if (!wrapIntoPrimaryCell(e.periodic_box, centre)) wraps = false;
+    }
+  });
+  if (!wraps) {
+    for (int molecule = 1; molecule <= count; ++molecule) keepMoleculeInCell(e, molecule);
+    return;
+  }
+  runOverRanges(pool, 1, count, kAtomsPerTask, [&](int first, int last) {
+    for (int molecule = first; molecule <= last; ++molecule) keepMoleculeInCell(e, molecule);
+  });
 }
 
 }  // namespace vlt::engine

@@ -1,10 +1,12 @@
 #include "engine/dynamics/step_checks.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "engine/dynamics/atom_ranges.h"
 #include "engine/setup/coordinate_field.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
@@ -61,6 +63,20 @@ void checkStep(Engine& e, std::string_view routine, double potential, double kin
   // Inactive atoms never move, but their positions go into every frame too.
   const FieldRange range = fieldRange(coordinateField(e.output_switches.digits));
   const AtomCoordinates& c = e.atom_coordinates;
+  const auto sound = [&](int i) {
+    const Vector3 position{c.x[at(i)], c.y[at(i)], c.z[at(i)]};
+    return finite(position) && (e.active_atoms.flag[at(i)] == 0 || finite(e.motion_arrays.velocity[at(i)])) &&
+           inside(position, range);
+  };
+  // Scanned on the threads; a stop is found and written on this one, so
+  // the first atom at fault is named.
+  std::atomic<bool> faulty{false};
+  forAtomRanges(e, [&](int first, int last) {
+    for (int i = first; i <= last; ++i) {
+      if (!sound(i)) faulty = true;
+    }
+  });
+  if (!faulty) return;
   for (int i = 1; i <= c.count; ++i) {
     const Vector3 position{c.x[at(i)], c.y[at(i)], c.z[at(i)]};
     if (!finite(position)) blow_up.notFinite("Position", i);

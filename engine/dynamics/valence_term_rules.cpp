@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/dynamics/atom_ranges.h"
 #include "engine/setup/engine_context.h"
 
 namespace vlt::engine {
@@ -9,7 +10,9 @@ namespace vlt::engine {
 void clearTerm(Engine& e, int energy_slot, int gradient_array) {
   e.energy_components.slot[static_cast<std::size_t>(energy_slot)] = 0.0;
   auto& gradient = e.gradient_components.array[static_cast<std::size_t>(gradient_array)];
-  std::fill_n(gradient.begin() + 1, e.atom_coordinates.count, Vector3{});
+  forAtomRanges(e, [&](int first, int last) {
+    std::fill(gradient.begin() + first, gradient.begin() + last + 1, Vector3{});
+  });
 }
 
 bool anyActive(const Engine& e, std::initializer_list<int> atoms) {

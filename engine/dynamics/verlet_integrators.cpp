@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/dynamics/atom_ranges.h"
 #include "engine/dynamics/bath_coupling.h"
 #include "engine/dynamics/bond_constraints.h"
 #include "engine/dynamics/energy_gradient.h"
@@ -65,7 +66,10 @@ void thermostat(const Step& s, double temperature) {
 
 void savePositions(Engine& e) {
   const AtomCoordinates& c = e.atom_coordinates;
-  for (int i = 1; i <= c.count; ++i) e.integrator_work.previous_position[at(i)] = {c.x[at(i)], c.y[at(i)], c.z[at(i)]};
+  forAtomRanges(e, [&](int first, int last) {
+    PerAtom<Vector3>& previous = e.integrator_work.previous_position;
+    for (int i = first; i <= last; ++i) previous[at(i)] = {c.x[at(i)], c.y[at(i)], c.z[at(i)]};
+  });
 }
 
 void drift(Engine& e, int i, const Vector3& shift) {
@@ -101,20 +105,24 @@ void verletStep(const Step& s) {
   Engine& e = s.e;
   MotionArrays& m = e.motion_arrays;
   savePositions(e);
-  for (int i = 1; i <= e.atom_coordinates.count; ++i) {
-    if (!active(e, i)) continue;
-    const Vector3& a = m.acceleration[at(i)];
-    Vector3& v = m.velocity[at(i)];
-    drift(e, i, {v[0] * s.dt + a[0] * s.dt2_half, v[1] * s.dt + a[1] * s.dt2_half, v[2] * s.dt + a[2] * s.dt2_half});
-    for (std::size_t k = 0; k < 3; ++k) v[k] += a[k] * s.dt_half;
-  }
+  forAtomRanges(e, [&](int first, int last) {
+    for (int i = first; i <= last; ++i) {
+      if (!active(e, i)) continue;
+      const Vector3& a = m.acceleration[at(i)];
+      Vector3& v = m.velocity[at(i)];
+      drift(e, i, {v[0] * s.dt + a[0] * s.dt2_half, v[1] * s.dt + a[1] * s.dt2_half, v[2] * s.dt + a[2] * s.dt2_half});
+      for (std::size_t k = 0; k < 3; ++k) v[k] += a[k] * s.dt_half;
+    }
+  });
   if (constrained(e)) rattle(e, s.dt, e.integrator_work.previous_position);
   const double potential = potentialEnergy(e);
-  for (int i = 1; i <= e.atom_coordinates.count; ++i) {
-    if (!active(e, i)) continue;
-    m.acceleration[at(i)] = accelerationOf(e, i);
-    for (std::size_t k = 0; k < 3; ++k) m.velocity[at(i)][k] += m.acceleration[at(i)][k] * s.dt_half;
-  }
+  forAtomRanges(e, [&](int first, int last) {
+    for (int i = first; i <= last; ++i) {
+      if (!active(e, i)) continue;
+      m.acceleration[at(i)] = accelerationOf(e, i);
+      for (std::size_t k = 0; k < 3; ++k) m.velocity[at(i)][k] += m.acceleration[at(i)][k] * s.dt_half;
+    }
+  });
   if (constrained(e)) rattle2(e, s.dt);
   const double kinetic = kineticEnergy(e);
   const double total = kinetic + potential;

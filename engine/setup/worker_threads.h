@@ -3,6 +3,7 @@
 // whose results do not depend on the thread that runs them, so the thread
 // count changes the speed of a run, never its numbers.
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -36,12 +37,14 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
+  // Set under the mutex while no worker is busy, read by busy workers.
   const std::function<void(int, int)>* body_ = nullptr;
   int tasks_ = 0;
-  int next_task_ = 0;
-  int busy_ = 0;
-  unsigned generation_ = 0;
-  bool stopping_ = false;
+  std::atomic<int> next_task_{0};
+  // Changed under the mutex; read without it while spinning.
+  std::atomic<int> busy_{0};
+  std::atomic<unsigned> generation_{0};
+  std::atomic<bool> stopping_{false};
   std::exception_ptr failure_;
 };
 
@@ -55,6 +58,10 @@ struct WorkerThreads {
 // no more than most (what the work at hand can keep busy). Made at first
 // use or when the count changed.
 WorkerPool& workerPool(WorkerThreads& threads, int most);
+
+// Atoms per task of the per-atom loops around the pair loops: enough work
+// to outweigh a hand-off, few enough tasks to balance eight threads.
+inline constexpr int kAtomsPerTask = 2048;
 
 // body(first, last) for consecutive ranges of first..last of at most
 // `per_range` items, one task each. The cut depends on the counts alone.

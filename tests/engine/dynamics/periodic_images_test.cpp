@@ -349,6 +349,41 @@ TEST_F(PeriodicImagesTest, BoundsStopsOnNonFiniteCoordinates) {
   }
 }
 
+// Thousands of molecules, so that the threads take several ranges: the
+// same coordinates as on one thread, and a fault in a later range still
+// stops the run, from the calling thread.
+TEST_F(PeriodicImagesTest, BoundsOnThreadsMovesAsOnOneAndStillStops) {
+  constexpr int kMolecules = 5000;
+  std::vector<Vector3> positions;
+  for (int m = 0; m < kMolecules; ++m) {
+    const double t = 0.37 * m;
+    positions.push_back({25.0 * std::sin(t), 13.0 * std::cos(1.3 * t), 0.011 * m - 30.0});
+  }
+  const std::vector<double> masses(kMolecules, 12.011);
+  const std::vector<int> sizes(kMolecules, 1);
+  std::vector<std::vector<double>> moved;
+  for (int threads : {1, 4}) {
+    cell({"A-AXIS 20"});
+    molecules(positions, masses, sizes);
+    e().pair_search.threads.requested = threads;
+    vlt::engine::bounds(e());
+    const auto& atoms = e().atom_coordinates;
+    moved.emplace_back(atoms.x.begin() + 1, atoms.x.begin() + kMolecules + 1);
+    moved.back().insert(moved.back().end(), atoms.z.begin() + 1, atoms.z.begin() + kMolecules + 1);
+  }
+  EXPECT_EQ(moved[0], moved[1]);
+  for (const double z : std::vector<double>(moved[1].begin() + kMolecules, moved[1].end())) {
+    EXPECT_LE(std::abs(z), 10.0);
+  }
+  cell({"A-AXIS 20"});
+  std::vector<Vector3> broken = positions;
+  broken[4321][1] = kNaN;
+  molecules(broken, masses, sizes);
+  e().pair_search.threads.requested = 4;
+  EXPECT_THROW(vlt::engine::bounds(e()), FatalStop);
+  expectStop(kBoundsStop, "bounds on threads");
+}
+
 TEST_F(PeriodicImagesTest, ReplicasTheCutoffNeeds) {
   struct Case {
     std::vector<std::string> keys;

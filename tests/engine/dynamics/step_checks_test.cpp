@@ -110,6 +110,22 @@ TEST_F(StepChecksTest, ABlownUpStepStopsNamingTheStepAndTheFirstFaultyAtom) {
   }
 }
 
+// Enough atoms for the threads to take several ranges: faults in two
+// later ranges still name the first.
+TEST_F(StepChecksTest, OnThreadsTheFirstFaultyAtomIsStillNamed) {
+  fresh();
+  constexpr int kAtoms = 5000;
+  for (int i = 4; i <= kAtoms; ++i) vlt_test::placeActiveAtom(e(), i, {0.01 * i, -0.02 * i, 1.0});
+  e().active_atoms.count = kAtoms - 1;
+  e().pair_search.threads.requested = 4;
+  EXPECT_EQ(check(-12.5, 3.25, -9.25), "");
+  e().atom_coordinates.x[4500] = kNaN;
+  e().atom_coordinates.y[3000] = 1.0e7;
+  EXPECT_EQ(check(-12.5, 3.25, -9.25),
+            " VERLET  --  Atom  3000 at Step      37 has moved beyond the Coordinate Fields of the Frame File; the Run "
+            "has Blown Up");
+}
+
 // The positive side keeps every place before the point for digits, the
 // negative side gives one to the sign; each value rounds to the field's
 // decimals first. Every value is written as a frame would write it, so the

@@ -52,6 +52,21 @@ TEST(WorkerPoolTest, AFailingTaskIsRethrownToTheCaller) {
   }
 }
 
+TEST(WorkerPoolTest, ARunAskedForInsideATaskGoesOnInlineAsThatWorker) {
+  // Waiting for the pool from inside its own task would wait forever.
+  WorkerPool pool(3);
+  std::vector<std::atomic<int>> inner(8 * 5);
+  std::atomic<int> foreign{0};
+  pool.run(8, [&](int outer, int worker) {
+    pool.run(5, [&](int task, int inner_worker) {
+      if (inner_worker != worker) ++foreign;
+      ++inner[static_cast<std::size_t>(outer * 5 + task)];
+    });
+  });
+  for (const auto& count : inner) EXPECT_EQ(count.load(), 1);
+  EXPECT_EQ(foreign.load(), 0);
+}
+
 TEST(WorkerPoolTest, OnePerCoreIsCutToWhatTheWorkCanKeepBusy) {
   WorkerThreads automatic;
   EXPECT_EQ(vlt::engine::workerPool(automatic, 1).size(), 1);
