@@ -1,9 +1,10 @@
 #include "engine/dynamics/born_chain_rule.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
-#include <vector>
 
+#include "engine/dynamics/pair_lanes.h"
 #include "engine/dynamics/born_model_terms.h"
 #include "engine/dynamics/born_radii.h"
 #include "engine/setup/area_index.h"
@@ -28,18 +29,30 @@ Separation separation(const AtomCoordinates& c, int i, int k) {
   return {dx, dy, dz, r2, std::sqrt(r2)};
 }
 
-// The pair's share of the gradient: dE/dr along the pair, as s = (dE/dr) / r.
-void addAlong(Engine& e, int i, int k, const Separation& d, double s) {
-  PerAtom<Vector3>& g = e.gradient_components.array[term_array::solvation];
+// The pair's share of the gradient: dE/dr along the pair, as s = (dE/dr) / r,
+// with the diagonal virial in the lane's first three sums.
+void addAlong(PairLane& lane, int i, int k, const Separation& d, double s) {
   const Vector3 v{s * d.dx, s * d.dy, s * d.dz};
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    g[at(i)][axis] += v[axis];
-    g[at(k)][axis] -= v[axis];
+    lane.gradient[at(i)][axis] += v[axis];
+    lane.gradient[at(k)][axis] -= v[axis];
   }
+  lane.sums[0] += v[0] * d.dx;
+  lane.sums[1] += v[1] * d.dy;
+  lane.sums[2] += v[2] * d.dz;
+}
+
+// The chain rule's pairs on the lanes: into the solvation gradient, the
+// virial after all lanes.
+template <class Row>
+void chainOnLanes(Engine& e, double pairs_per_atom, const Row& row) {
   auto& virial = e.virial_tensor.component;
-  virial[1] += v[0] * d.dx;
-  virial[2] += v[1] * d.dy;
-  virial[3] += v[2] * d.dz;
+  const int n = e.atom_coordinates.count;
+  PairLanes lanes(e, n, pairs_per_atom * n, e.gradient_components.array[term_array::solvation], {},
+                  {virial[1], virial[2], virial[3]});
+  lanes.run(row);
+  const std::array<double, kLaneSums> total = lanes.finish();
+  for (std::size_t axis = 0; axis < 3; ++axis) virial[axis + 1] = total[axis];
 }
 
 // Each unordered pair once, both directions: i's radius through k's volume
@@ -49,14 +62,14 @@ void stillChain(Engine& e) {
   const AtomCoordinates& c = e.atom_coordinates;
   const double p4 = s.still_constants[3];
   const double p5 = s.still_constants[4];
-  std::vector<int> mark(at(c.count + 1), 0);
-  for (int i = 1; i <= c.count; ++i) {
-    for (int k : bondedNeighbours(e, i)) mark[at(k)] = i;
-    for (int k : partners13(e, i)) mark[at(k)] = i;
+  chainOnLanes(e, 0.5 * c.count, [&](int i, PairLane& lane) {
+    if (lane.mark.empty()) lane.mark.assign(at(c.count + 1), 0);
+    for (int k : bondedNeighbours(e, i)) lane.mark[at(k)] = i;
+    for (int k : partners13(e, i)) lane.mark[at(k)] = i;
     const double bi = s.born_radius[at(i)];
     const double weight_i = s.born_chain_sum[at(i)] * bi * bi / kStillElectric;
     for (int k = i + 1; k <= c.count; ++k) {
-      if (mark[at(k)] == i) continue;
+      if (lane.mark[at(k)] == i) continue;
       const Separation d = separation(c, i, k);
       const double radius_sum = s.radius[at(i)] + s.radius[at(k)];
       const double sum2 = radius_sum * radius_sum;
@@ -64,9 +77,9 @@ void stillChain(Engine& e) {
       const double weight_k = s.born_chain_sum[at(k)] * bk * bk / kStillElectric;
       const double de_dr = weight_i * born_terms::still(d.r2, sum2, p4, p5, s.volume[at(k)]).slope +
                            weight_k * born_terms::still(d.r2, sum2, p4, p5, s.volume[at(i)]).slope;
-      addAlong(e, i, k, d, de_dr / d.r);
+      addAlong(lane, i, k, d, de_dr / d.r);
     }
-  }
+  });
 }
 
 // Every ordered pair: dE/dBi dBi/dS dS/dr, S the model's sum for atom i.
@@ -74,15 +87,15 @@ template <typename SlopeOfSum, typename TermSlope>
 void orderedChain(Engine& e, SlopeOfSum slope_of_sum, TermSlope term_slope) {
   const SolvationArrays& s = e.solvation_arrays;
   const AtomCoordinates& c = e.atom_coordinates;
-  for (int i = 1; i <= c.count; ++i) {
+  chainOnLanes(e, c.count, [&](int i, PairLane& lane) {
     const double weight = s.born_chain_sum[at(i)] * slope_of_sum(i);
-    if (weight == 0.0) continue;
+    if (weight == 0.0) return;
     for (int k = 1; k <= c.count; ++k) {
       if (k == i) continue;
       const Separation d = separation(c, i, k);
-      addAlong(e, i, k, d, weight * term_slope(i, k, d) / d.r);
+      addAlong(lane, i, k, d, weight * term_slope(i, k, d) / d.r);
     }
-  }
+  });
 }
 
 void hctChain(Engine& e) {

@@ -1,11 +1,12 @@
 #include "engine/dynamics/born_radii.h"
 
+#include <algorithm>
 #include <numbers>
-#include <span>
 #include <string_view>
 #include <vector>
 
 #include "engine/dynamics/born_model_terms.h"
+#include "engine/dynamics/born_rows.h"
 #include "engine/setup/area_index.h"
 #include "engine/setup/atom_surface.h"
 #include "engine/setup/connectivity.h"
@@ -65,12 +66,14 @@ void onionRadii(Engine& e) {
   for (int i = 1; i <= e.atom_coordinates.count; ++i) e.solvation_arrays.born_radius[at(i)] = onionRadius(e, i, radius);
 }
 
-// mark(k) == i: k is atom i itself, a bonded neighbour or a 1-3 partner,
-// none of which descreens i.
-void markStillExclusions(const Engine& e, std::span<int> mark, int i) {
-  mark[at(i)] = i;
-  for (int k : bondedNeighbours(e, i)) mark[at(k)] = i;
-  for (int k : partners13(e, i)) mark[at(k)] = i;
+// Atom i itself, its bonded neighbours and its 1-3 partners, ascending:
+// none of them descreens i.
+void stillExclusions(const Engine& e, int i, std::vector<int>& excluded) {
+  excluded.assign(1, i);
+  for (int k : bondedNeighbours(e, i)) excluded.push_back(k);
+  for (int k : partners13(e, i)) excluded.push_back(k);
+  std::sort(excluded.begin(), excluded.end());
+  excluded.erase(std::unique(excluded.begin(), excluded.end()), excluded.end());
 }
 
 void stillRadii(Engine& e) {
@@ -78,32 +81,40 @@ void stillRadii(Engine& e) {
   const AtomCoordinates& c = e.atom_coordinates;
   const double p4 = s.still_constants[3];
   const double p5 = s.still_constants[4];
-  std::vector<int> mark(at(c.count + 1), 0);
-  for (int i = 1; i <= c.count; ++i) {
-    markStillExclusions(e, mark, i);
-    double g = s.polarization_self_term[at(i)];
-    for (int k = 1; k <= c.count; ++k) {
-      if (mark[at(k)] == i) continue;
-      const double radius_sum = s.radius[at(i)] + s.radius[at(k)];
-      g += born_terms::still(squaredDistance(c, i, k), radius_sum * radius_sum, p4, p5, s.volume[at(k)]).value;
+  forBornRows(e, [&](int first, int last) {
+    std::vector<int> excluded;
+    for (int i = first; i <= last; ++i) {
+      stillExclusions(e, i, excluded);
+      auto next = excluded.begin();
+      double g = s.polarization_self_term[at(i)];
+      for (int k = 1; k <= c.count; ++k) {
+        if (next != excluded.end() && *next == k) {
+          ++next;
+          continue;
+        }
+        const double radius_sum = s.radius[at(i)] + s.radius[at(k)];
+        g += born_terms::still(squaredDistance(c, i, k), radius_sum * radius_sum, p4, p5, s.volume[at(k)]).value;
+      }
+      s.born_radius[at(i)] = kStillElectric / g;
     }
-    s.born_radius[at(i)] = kStillElectric / g;
-  }
+  });
 }
 
 void hctRadii(Engine& e) {
   SolvationArrays& s = e.solvation_arrays;
   const AtomCoordinates& c = e.atom_coordinates;
   const std::vector<double> radius = offsetRadii(e);
-  for (int i = 1; i <= c.count; ++i) {
-    const double ri = radius[at(i)];
-    double sum = 1.0 / ri;
-    for (int k = 1; k <= c.count; ++k) {
-      if (k == i) continue;
-      sum += born_terms::hct(std::sqrt(squaredDistance(c, i, k)), ri, radius[at(k)] * s.descreen_scale[at(k)]).value;
+  forBornRows(e, [&](int first, int last) {
+    for (int i = first; i <= last; ++i) {
+      const double ri = radius[at(i)];
+      double sum = 1.0 / ri;
+      for (int k = 1; k <= c.count; ++k) {
+        if (k == i) continue;
+        sum += born_terms::hct(std::sqrt(squaredDistance(c, i, k)), ri, radius[at(k)] * s.descreen_scale[at(k)]).value;
+      }
+      s.born_radius[at(i)] = born_terms::hctRadius(sum, ri);
     }
-    s.born_radius[at(i)] = born_terms::hctRadius(sum, ri);
-  }
+  });
 }
 
 void aceRadii(Engine& e) {
@@ -113,18 +124,20 @@ void aceRadii(Engine& e) {
   double volume = 0.0;
   for (int i = 1; i <= c.count; ++i) volume += s.volume[at(i)];
   const double mu = born_terms::aceMu(volume);
-  for (int i = 1; i <= c.count; ++i) {
-    const auto ci = at(cls[at(i)]);
-    double sum = 1.0 / s.radius[at(i)] + 2.0 * s.ace_prefactor[ci][ci];
-    for (int k = 1; k <= c.count; ++k) {
-      if (k == i) continue;
-      const auto ck = at(cls[at(k)]);
-      sum += born_terms::ace(squaredDistance(c, i, k), s.ace_prefactor[ci][ck], s.ace_width[ci][ck],
-                             s.ace_radius[ci][ck], s.volume[at(k)])
-                 .value;
+  forBornRows(e, [&](int first, int last) {
+    for (int i = first; i <= last; ++i) {
+      const auto ci = at(cls[at(i)]);
+      double sum = 1.0 / s.radius[at(i)] + 2.0 * s.ace_prefactor[ci][ci];
+      for (int k = 1; k <= c.count; ++k) {
+        if (k == i) continue;
+        const auto ck = at(cls[at(k)]);
+        sum += born_terms::ace(squaredDistance(c, i, k), s.ace_prefactor[ci][ck], s.ace_width[ci][ck],
+                               s.ace_radius[ci][ck], s.volume[at(k)])
+                   .value;
+      }
+      s.born_radius[at(i)] = born_terms::aceRadius(sum, mu);
     }
-    s.born_radius[at(i)] = born_terms::aceRadius(sum, mu);
-  }
+  });
 }
 
 void writeRadii(Engine& e) {

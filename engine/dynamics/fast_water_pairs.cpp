@@ -45,8 +45,8 @@ WaterConstants waterConstants(const Engine& e, int oxygen, double fconst) {
   return w;
 }
 
-void fastWaterPair(Engine& e, const WaterConstants& water, int c, int c2, const Vector3& d, double rc2,
-                   MutationSums& sums) {
+void fastWaterPair(const Engine& e, const WaterConstants& water, int c, int c2, const Vector3& d, double rc2,
+                   std::span<Vector3> gradient, MutationSums& sums) {
   const GroupTaper taper = groupTaper(water.w, water.cut2, rc2);
   const double ratio = water.rv2 / rc2;
   const double p6 = ratio * ratio * ratio;
@@ -57,7 +57,6 @@ void fastWaterPair(Engine& e, const WaterConstants& water, int c, int c2, const 
   const Vector3 oc = moleculeOffset(e, c);
   const Vector3 oc2 = moleculeOffset(e, c2);
   const Vector3 m{d[0] - oc[0] + oc2[0], d[1] - oc[1] + oc2[1], d[2] - oc[2] + oc2[2]};
-  PerAtom<Vector3>& gradient = e.gradient_components.array[term_array::nonbonded];
   const Vector3 lead = position(e, c);
   const Vector3 lead2 = position(e, c2);
   double charges = 0.0;

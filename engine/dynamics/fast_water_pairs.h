@@ -6,6 +6,7 @@
 // same model as the first (the set-up refuses anything else).
 
 #include <array>
+#include <span>
 
 #include "engine/setup/areas.h"
 
@@ -27,8 +28,8 @@ WaterConstants waterConstants(const Engine& e, int oxygen, double fconst);
 
 // The water led by oxygen c with the water led by c2, d the wrapped
 // separation of the two oxygens and rc2 its square (at most the water
-// cutoff squared).
-void fastWaterPair(Engine& e, const WaterConstants& water, int c, int c2, const Vector3& d, double rc2,
-                   MutationSums& sums);
+// cutoff squared), into the given gradient and sums.
+void fastWaterPair(const Engine& e, const WaterConstants& water, int c, int c2, const Vector3& d, double rc2,
+                   std::span<Vector3> gradient, MutationSums& sums);
 
 }  // namespace vlt::engine

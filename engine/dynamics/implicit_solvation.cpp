@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/dynamics/born_chain_rule.h"
-#include "engine/dynamics/born_pair_booking.h"
+#include "engine/dynamics/pair_lanes.h"
 #include "engine/dynamics/born_radii.h"
 #include "engine/dynamics/charge_taper.h"
 #include "engine/dynamics/generalized_born.h"
@@ -123,17 +123,29 @@ PairEnergies pairEnergies(const Engine& e, const PairSetting& p, int i, int k, d
   return out;
 }
 
-void book(Engine& e, int i, int k, PairKind kind, const Vector3& d, const PairEnergies& pair) {
-  auto& slots = e.energy_components.slot;
-  slots[slot::solvation] += pair.gb;
+// The sums a pair loop lane adds up.
+namespace sum {
+constexpr std::size_t solvation = 0, charge = 1, vdw = 2, vdw14 = 3, inter = 4, virial = 5;
+}  // namespace sum
+
+void book(const Engine& e, int i, int k, PairKind kind, const Vector3& d, const PairEnergies& pair, PairLane& lane) {
+  auto& sums = lane.sums;
+  sums[sum::solvation] += pair.gb;
   if (kind != PairKind::excluded) {
-    slots[slot::charge] += pair.coulomb;
-    slots[at(kind == PairKind::one_four ? slot::vdw14 : slot::vdw)] += pair.vdw;
+    sums[sum::charge] += pair.coulomb;
+    sums[kind == PairKind::one_four ? sum::vdw14 : sum::vdw] += pair.vdw;
   }
-  addPairGradient(e, e.gradient_components.array[term_array::nonbonded], i, k, d, pair.de_r);
-  addChainSums(e, i, k, pair.de_dp);
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const double de = pair.de_r * d[axis];
+    lane.gradient[at(i)][axis] += de;
+    lane.gradient[at(k)][axis] -= de;
+    sums[sum::virial + axis] += de * d[axis];
+  }
+  const SolvationArrays& s = e.solvation_arrays;
+  lane.chain[at(i)] += s.born_radius[at(k)] * pair.de_dp;
+  lane.chain[at(k)] += s.born_radius[at(i)] * pair.de_dp;
   const PerAtom<int>& molecule = e.molecule_lists.molecule_of;
-  if (molecule[at(i)] != molecule[at(k)]) e.intermolecular_energy.value += pair.gb + pair.coulomb + pair.vdw;
+  if (molecule[at(i)] != molecule[at(k)]) sums[sum::inter] += pair.gb + pair.coulomb + pair.vdw;
 }
 
 void selfTerms(Engine& e, const PairSetting& p, std::span<const double> charge) {
@@ -165,21 +177,34 @@ void esolv1_pairs(Engine& e) {
   std::vector<double> charge(at(n + 1), 0.0);
   for (int i = 1; i <= n; ++i) charge[at(i)] = siteCharge(e, i);
   selfTerms(e, p, charge);
-  std::vector<int> mark(at(n + 1), 0);
-  for (int i = 1; i < n; ++i) {
-    markPartners(e, mark, i);
+  auto& slots = e.energy_components.slot;
+  auto& virial = e.virial_tensor.component;
+  PairLanes lanes(e, n, 0.5 * n * n, e.gradient_components.array[term_array::nonbonded],
+                  e.solvation_arrays.born_chain_sum,
+                  {slots[slot::solvation], slots[slot::charge], slots[slot::vdw], slots[slot::vdw14],
+                   e.intermolecular_energy.value, virial[1], virial[2], virial[3]});
+  lanes.run([&](int i, PairLane& lane) {
+    if (lane.mark.empty()) lane.mark.assign(at(n + 1), 0);
+    markPartners(e, lane.mark, i);
     for (int k = i + 1; k <= n; ++k) {
       if (!active(e, i) && !active(e, k)) continue;
       Vector3 d{c.x[at(i)] - c.x[at(k)], c.y[at(i)] - c.y[at(k)], c.z[at(i)] - c.z[at(k)]};
       if (p.wrapped) image(e, d[0], d[1], d[2], 0);
       const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
       if (r2 > p.reach.off2) continue;
-      const PairKind kind = mark[at(k)] == i    ? PairKind::excluded
-                            : mark[at(k)] == -i ? PairKind::one_four
-                                                : PairKind::plain;
-      book(e, i, k, kind, d, pairEnergies(e, p, i, k, charge[at(i)], charge[at(k)], kind, r2));
+      const PairKind kind = lane.mark[at(k)] == i    ? PairKind::excluded
+                            : lane.mark[at(k)] == -i ? PairKind::one_four
+                                                     : PairKind::plain;
+      book(e, i, k, kind, d, pairEnergies(e, p, i, k, charge[at(i)], charge[at(k)], kind, r2), lane);
     }
-  }
+  });
+  const std::array<double, kLaneSums> total = lanes.finish();
+  slots[slot::solvation] = total[sum::solvation];
+  slots[slot::charge] = total[sum::charge];
+  slots[slot::vdw] = total[sum::vdw];
+  slots[slot::vdw14] = total[sum::vdw14];
+  e.intermolecular_energy.value = total[sum::inter];
+  for (std::size_t axis = 0; axis < 3; ++axis) virial[axis + 1] = total[sum::virial + axis];
 }
 
 void esolv1_polar(Engine& e) { bornChainRule(e); }

@@ -13,6 +13,7 @@
 #include "engine/dynamics/neighbour_lists.h"
 #include "engine/dynamics/nonbonded_energy.h"
 #include "engine/dynamics/nonbonded_rows.h"
+#include "engine/dynamics/pair_lanes.h"
 #include "engine/dynamics/periodic_images.h"
 #include "engine/setup/area_index.h"
 #include "engine/setup/engine_context.h"
@@ -46,6 +47,18 @@ void fastChange(Engine& e) {
     f.coupling[c] = lower + (upper - lower) * step / count;
   }
   fillSoftcoreTable(f);
+}
+
+void addSums(MutationSums& to, const MutationSums& s) {
+  to.vdw += s.vdw;
+  to.chg += s.chg;
+  to.inter += s.inter;
+  for (std::size_t c = 0; c < s.virial.size(); ++c) to.virial[c] += s.virial[c];
+  to.h += s.h;
+  to.lower += s.lower;
+  to.upper += s.upper;
+  to.dhdl_charge += s.dhdl_charge;
+  to.dhdl_vdw += s.dhdl_vdw;
 }
 
 struct GroupRange {
@@ -97,7 +110,7 @@ struct GroupPair {
   GroupTaper taper;
 };
 
-// What every pair of one evaluation shares, and the sums under way.
+// What every pair of one evaluation shares.
 struct Pass {
   PairConstants constants;
   double inv_off = 0;
@@ -106,8 +119,12 @@ struct Pass {
   std::vector<unsigned char> lennard_jones;  // per atom: its class carries van der Waals parameters
   std::optional<WaterConstants> water;       // the fast path of FAST-WATER pairs
   int water_group = 0;                       // the first FAST-WATER group
+};
+
+// What one lane adds up, and its group under way.
+struct LaneWork {
   MutationSums sums;
-  std::vector<GroupPair> partners;  // of the group under way
+  std::vector<GroupPair> partners;
 };
 
 void beginPass(Engine& e, Pass& p) {
@@ -153,8 +170,8 @@ struct PairAtoms {
   int c, c2;  // their group leads
 };
 
-void bookPair(Engine& e, Pass& p, const PairAtoms& a, const Vector3& xr, const Vector3& d, const PairEnergy& pair) {
-  PerAtom<Vector3>& gradient = e.gradient_components.array[term_array::nonbonded];
+void bookPair(const Pass& p, std::span<Vector3> gradient, MutationSums& sums, const PairAtoms& a, const Vector3& xr,
+              const Vector3& d, const PairEnergy& pair) {
   const PartnerMolecule& mi = p.atoms.molecule[at(a.i)];
   const PartnerMolecule& mk = p.atoms.molecule[at(a.k)];
   const Vector3 molecules{xr[0] + mk.ox - mi.ox, xr[1] + mk.oy - mi.oy, xr[2] + mk.oz - mi.oz};
@@ -165,28 +182,28 @@ void bookPair(Engine& e, Pass& p, const PairAtoms& a, const Vector3& xr, const V
     gradient[at(a.c)][axis] += on_lead;
     gradient[at(a.k)][axis] -= on_atom;
     gradient[at(a.c2)][axis] -= on_lead;
-    p.sums.virial[axis] += d[axis] * on_lead + xr[axis] * on_atom;
-    p.sums.virial[axis + 3] += (on_lead + on_atom) * molecules[axis];
+    sums.virial[axis] += d[axis] * on_lead + xr[axis] * on_atom;
+    sums.virial[axis + 3] += (on_lead + on_atom) * molecules[axis];
   }
-  p.sums.vdw += pair.vdw;
-  p.sums.chg += pair.chg;
-  if (mi.molecule != mk.molecule) p.sums.inter += pair.vdw + pair.chg;
+  sums.vdw += pair.vdw;
+  sums.chg += pair.chg;
+  if (mi.molecule != mk.molecule) sums.inter += pair.vdw + pair.chg;
 }
 
 // Every atom of group g with every atom of each accepted partner group
 // that its pair markers do not skip. A group with itself gives each pair
 // of its atoms once.
 template <typename Kernel>
-void pairAtoms(Engine& e, Pass& p, int g, Kernel kernel) {
+void pairAtoms(const Engine& e, const Pass& p, PairLane& lane, LaneWork& work, int g, const Kernel& kernel) {
   const AtomGroups& groups = e.atom_groups;
   const AtomCoordinates& xyz = e.atom_coordinates;
-  const std::span<int> marker(e.nonbonded_work.pair_marker);
+  const std::span<int> marker(lane.mark);
   const int c = groups.lead[at(g)];
   for (int slot = groups.start[at(g)]; slot < groups.start[at(g + 1)]; ++slot) {
     const int i = groups.ordered[at(slot)];
     markRow(e, marker, i);
     const Vector3 ri = position(xyz, i);
-    for (const GroupPair& partner : p.partners) {
+    for (const GroupPair& partner : work.partners) {
       const int from = partner.group == g ? slot + 1 : groups.start[at(partner.group)];
       for (int s = from; s < groups.start[at(partner.group + 1)]; ++s) {
         const int k = groups.ordered[at(s)];
@@ -194,8 +211,8 @@ void pairAtoms(Engine& e, Pass& p, int g, Kernel kernel) {
         const Vector3 rk = position(xyz, k);
         const Vector3 xr{ri[0] - rk[0] + partner.shift[0], ri[1] - rk[1] + partner.shift[1],
                          ri[2] - rk[2] + partner.shift[2]};
-        const PairEnergy pair = kernel(pairTerms(p, marker, i, k), dot(xr, xr), partner.taper);
-        bookPair(e, p, {i, k, c, partner.lead}, xr, partner.d, pair);
+        const PairEnergy pair = kernel(pairTerms(p, marker, i, k), dot(xr, xr), partner.taper, work.sums);
+        bookPair(p, lane.gradient, work.sums, {i, k, c, partner.lead}, xr, partner.d, pair);
       }
     }
   }
@@ -205,20 +222,23 @@ void pairAtoms(Engine& e, Pass& p, int g, Kernel kernel) {
 // are dropped at the cutoff first; pairs of two FAST-WATER molecules take
 // the fast path within the water cutoff and are dropped beyond it.
 template <typename Partners, typename Kernel>
-void pairGroup(Engine& e, Pass& p, int g, Partners partners, Kernel kernel) {
+void pairGroup(Engine& e, const Pass& p, PairLane& lane, LaneWork& work, int g, const Partners& partners,
+               const Kernel& kernel) {
   const int c = e.atom_groups.lead[at(g)];
-  p.partners.clear();
+  work.partners.clear();
   partners(g, [&](int g2) {
     GroupPair pair;
     if (!groupPair(e, p, c, g2, pair)) return;
     if (p.water && g >= p.water_group && g2 >= p.water_group) {
-      if (g2 != g && pair.rc2 <= p.water->off2) fastWaterPair(e, *p.water, c, pair.lead, pair.d, pair.rc2, p.sums);
+      if (g2 != g && pair.rc2 <= p.water->off2) {
+        fastWaterPair(e, *p.water, c, pair.lead, pair.d, pair.rc2, lane.gradient, work.sums);
+      }
       return;
     }
     pair.taper = groupTaper(p.taper, p.constants.cut2, pair.rc2);
-    p.partners.push_back(pair);
+    work.partners.push_back(pair);
   });
-  if (!p.partners.empty()) pairAtoms(e, p, g, kernel);
+  if (!work.partners.empty()) pairAtoms(e, p, lane, work, g, kernel);
 }
 
 // The partner groups of group g in a region: every group of the region
@@ -228,6 +248,10 @@ struct EveryGroup {
   template <typename Visit>
   void operator()(const Engine&, int g, int, const GroupRange& range, Visit visit) const {
     for (int g2 = std::max(g, range.lowest); g2 <= range.highest; ++g2) visit(g2);
+  }
+  static double pairs(const Engine& e) {
+    const double n = e.atom_coordinates.count;
+    return 0.5 * n * n;
   }
 };
 
@@ -240,38 +264,90 @@ struct ListedGroups {
     const int last = first + list.last_offset[at(g)][at(region)];
     for (int k = first; k <= last; ++k) visit(list.list[at(k)]);
   }
+  // About as many atom pairs as listed group pairs times the atoms of two groups.
+  static double pairs(const Engine& e) {
+    const double atoms_per_group =
+        static_cast<double>(e.atom_coordinates.count) / std::max(1, e.atom_groups.count);
+    return static_cast<double>(e.neighbour_list.length) * atoms_per_group * atoms_per_group;
+  }
 };
 
-template <typename Source>
-void walkRegions(Engine& e, Pass& p, Source source) {
-  const auto full = [&p](const PairTerms& terms, double r2, const GroupTaper& taper) {
-    return fullStrengthPair(terms, r2, p.inv_off, taper);
-  };
+// One sweep of groups over partner groups: the groups of `region` with
+// those of `partner_region`, at full strength or mutated with `coupling`.
+struct Sweep {
+  int region = 0;
+  int partner_region = 0;
+  GroupRange groups;
+  GroupRange partner_groups;
+  std::optional<RegionCoupling> coupling;
+};
+
+// Every region with itself (and those after it), then each mutated region
+// with the environment, in the order the rows are counted.
+std::vector<Sweep> sweepsOf(const Engine& e) {
+  std::vector<Sweep> sweeps;
   for (int region : {kMutateIn, kMutateOut, kEnvironment}) {
     const std::optional<GroupRange> range = regionGroups(e, region);
-    if (!range) continue;
-    const auto partners = [&](int g, auto visit) { source(e, g, region, *range, visit); };
-    for (int g = range->lowest; g <= range->highest; ++g) pairGroup(e, p, g, partners, full);
+    if (range) sweeps.push_back({region, region, *range, *range, std::nullopt});
   }
   const std::optional<GroupRange> environment = regionGroups(e, kEnvironment);
-  if (!environment) return;
+  if (!environment) return sweeps;
   for (int region : {kMutateIn, kMutateOut}) {
     const std::optional<GroupRange> range = regionGroups(e, region);
-    if (!range) continue;
-    const RegionCoupling coupling = regionCoupling(e.free_energy_state, region);
-    const auto mutated = [&p, &coupling](const PairTerms& terms, double r2, const GroupTaper& taper) {
+    if (range) {
+      sweeps.push_back({region, kEnvironment, *range, *environment, regionCoupling(e.free_energy_state, region)});
+    }
+  }
+  return sweeps;
+}
+
+// The rows of all sweeps go out on the pair lanes (see pair_lanes.h), so
+// that every thread count gives the same bits.
+template <typename Source>
+MutationSums walkRegions(Engine& e, const Pass& p, Source source) {
+  const std::vector<Sweep> sweeps = sweepsOf(e);
+  std::vector<int> first_row;  // each sweep's first row, counting from 1
+  int rows = 0;
+  for (const Sweep& sweep : sweeps) {
+    first_row.push_back(rows + 1);
+    rows += sweep.groups.highest - sweep.groups.lowest + 1;
+  }
+  PairLanes lanes(e, rows, Source::pairs(e), e.gradient_components.array[term_array::nonbonded], {}, {});
+  std::vector<LaneWork> work(at(lanes.count()));
+  const int n = e.atom_coordinates.count;
+  lanes.run([&](int row, PairLane& lane) {
+    const auto s = static_cast<std::size_t>(std::upper_bound(first_row.begin(), first_row.end(), row) -
+                                            first_row.begin() - 1);
+    const Sweep& sweep = sweeps[s];
+    const int g = sweep.groups.lowest + row - first_row[s];
+    if (lane.mark.empty()) lane.mark.assign(at(n + 1), 0);
+    LaneWork& mine = work[at(lane.index)];
+    const auto partners = [&](int group, auto visit) {
+      source(e, group, sweep.partner_region, sweep.partner_groups, visit);
+    };
+    if (!sweep.coupling) {
+      const auto full = [&p](const PairTerms& terms, double r2, const GroupTaper& taper, MutationSums&) {
+        return fullStrengthPair(terms, r2, p.inv_off, taper);
+      };
+      pairGroup(e, p, lane, mine, g, partners, full);
+      return;
+    }
+    const RegionCoupling& coupling = *sweep.coupling;
+    const auto mutated = [&](const PairTerms& terms, double r2, const GroupTaper& taper, MutationSums& sums) {
       const MutatedPairEnergy m = softCorePair(terms, r2, p.inv_off, taper, coupling);
-      MutationSums& s = p.sums;
-      s.dhdl_charge += coupling.sign * m.dq;
-      s.dhdl_vdw += coupling.sign * m.dv;
-      s.h += m.pair.vdw + m.pair.chg;
-      s.lower += m.lower;
-      s.upper += m.upper;
+      sums.dhdl_charge += coupling.sign * m.dq;
+      sums.dhdl_vdw += coupling.sign * m.dv;
+      sums.h += m.pair.vdw + m.pair.chg;
+      sums.lower += m.lower;
+      sums.upper += m.upper;
       return m.pair;
     };
-    const auto partners = [&](int g, auto visit) { source(e, g, kEnvironment, *environment, visit); };
-    for (int g = range->lowest; g <= range->highest; ++g) pairGroup(e, p, g, partners, mutated);
-  }
+    pairGroup(e, p, lane, mine, g, partners, mutated);
+  });
+  lanes.finish();
+  MutationSums total = work[0].sums;
+  for (std::size_t l = 1; l < work.size(); ++l) addSums(total, work[l].sums);
+  return total;
 }
 
 void bookSums(Engine& e, const MutationSums& s) {
@@ -309,8 +385,7 @@ void enbn1mut(Engine& e) {
 void enbn1mua(Engine& e) {
   Pass p;
   beginPass(e, p);
-  walkRegions(e, p, EveryGroup{});
-  bookSums(e, p.sums);
+  bookSums(e, walkRegions(e, p, EveryGroup{}));
   noteReplicas(e);
 }
 
@@ -323,8 +398,7 @@ void enbn1muc(Engine& e) {
     p.water = waterConstants(e, e.atom_groups.lead[at(m.fast_water_group)], p.constants.fconst);
     p.water_group = m.fast_water_group;
   }
-  walkRegions(e, p, ListedGroups{});
-  bookSums(e, p.sums);
+  bookSums(e, walkRegions(e, p, ListedGroups{}));
   noteReplicas(e);
 }
 

@@ -197,3 +197,46 @@ TEST_F(BornRadiiTest, DebugListsTheRadiiFiveToARecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enough atoms for the rows to go out in several tasks: every model's radii
+// have the same bits on one thread and on four.
+class BornRadiiThreadsTest : public vlt_test::SolvationFixture {
+ protected:
+  std::vector<double> radiiOn(const char* model, int threads) {
+    fresh();
+    std::vector<SolvatedAtom> atoms;
+    for (int i = 0; i < 700; ++i) {
+      const double t = 0.61 * i;
+      SolvatedAtom a;
+      a.r = {1.7 * (i % 9) + 0.3 * std::sin(t), 1.7 * (i / 9 % 9) + 0.3 * std::cos(t), 1.7 * (i / 81) + 0.1 * t / 7.0};
+      a.radius = 1.2 + 0.1 * (i % 5);
+      a.atom_class = 1 + i % 2;
+      a.volume = 8.0 + i % 3;
+      a.self_term = -5000.0;  // outweighs the descreening of 700 neighbours
+      atoms.push_back(a);
+    }
+    place(atoms, model);
+    for (int ci = 1; ci <= 2; ++ci) {
+      for (int ck = 1; ck <= 2; ++ck) aceTable(ci, ck, 0.02 * ci, 1.5, 1.3 + 0.1 * ck);
+    }
+    for (int i = 1; i + 1 <= 700; i += 2) bond(i, i + 1);
+    for (int i = 1; i + 2 <= 700; i += 6) partner13(i, i + 2);
+    e().pair_search.threads.requested = threads;
+    vlt::engine::born(e());
+    std::vector<double> radii;
+    for (int i = 1; i <= 700; ++i) radii.push_back(bornRadius(i));
+    return radii;
+  }
+};
+
+TEST_F(BornRadiiThreadsTest, EveryModelGivesTheSameBitsOnOneThreadAndOnFour) {
+  for (const char* model : {"STILL", "HCT", "ACE"}) {
+    const std::vector<double> one = radiiOn(model, 1);
+    EXPECT_EQ(one, radiiOn(model, 4)) << model;
+    EXPECT_TRUE(std::all_of(one.begin(), one.end(), [](double b) { return std::isfinite(b) && b > 0.0; })) << model;
+  }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -36,25 +37,40 @@ class ImplicitSolvationTest : public vlt_test::SolvationFixture {
   // ion with a small charged atom bonded to it, deep inside the ion's
   // sphere, and a counter-ion that reaches the others through the taper
   // zone (cutoff 8, taper from 5) or not at all.
-  void sevenAtoms(const std::string& model) {
-    place(
-        {
-            {{0.0, 0.0, 0.0}, 0.40, 1.9, 1, 12.0},
-            {{1.5, 0.1, 0.0}, -0.30, 1.875, 2, 9.0},
-            {{2.1, 1.4, 0.2}, 0.25, 1.535, 3, 11.0},
-            {{3.5, 1.6, -0.4}, -0.35, 1.25, 1, 4.0},
-            {{0.3, 3.3, 1.2}, 1.0, 2.5, 2, 20.0, 1.25, -95.0, 2},
-            {{-4.5, 1.0, 2.0}, -1.0, 1.7, 3, 16.0, 0.8, -110.0, 3},
-            {{0.9, 4.6, 1.5}, 0.3, 0.6, 4, 2.0, 0.85, -190.0, 2},
-        },
-        model);
-    bond(1, 2);
-    bond(2, 3);
-    bond(3, 4);
-    bond(5, 7);
-    partner13(1, 3);
-    partner13(2, 4);
-    partner14(1, 4);
+  void sevenAtoms(const std::string& model) { copiesOfSevenAtoms(model, 1); }
+
+  // Copies of the seven atoms 10 Angstrom apart along a line of 10 by 10,
+  // each copy three molecules of its own.
+  void copiesOfSevenAtoms(const std::string& model, int copies) {
+    const std::vector<SolvatedAtom> seven = {
+        {{0.0, 0.0, 0.0}, 0.40, 1.9, 1, 12.0},
+        {{1.5, 0.1, 0.0}, -0.30, 1.875, 2, 9.0},
+        {{2.1, 1.4, 0.2}, 0.25, 1.535, 3, 11.0},
+        {{3.5, 1.6, -0.4}, -0.35, 1.25, 1, 4.0},
+        {{0.3, 3.3, 1.2}, 1.0, 2.5, 2, 20.0, 1.25, -95.0, 2},
+        {{-4.5, 1.0, 2.0}, -1.0, 1.7, 3, 16.0, 0.8, -110.0, 3},
+        {{0.9, 4.6, 1.5}, 0.3, 0.6, 4, 2.0, 0.85, -190.0, 2},
+    };
+    std::vector<SolvatedAtom> atoms;
+    for (int copy = 0; copy < copies; ++copy) {
+      for (SolvatedAtom a : seven) {
+        a.r[0] += 10.0 * (copy % 10);
+        a.r[1] += 10.0 * (copy / 10);
+        a.molecule += 3 * copy;
+        atoms.push_back(a);
+      }
+    }
+    place(atoms, model);
+    for (int copy = 0; copy < copies; ++copy) {
+      const int o = 7 * copy;
+      bond(o + 1, o + 2);
+      bond(o + 2, o + 3);
+      bond(o + 3, o + 4);
+      bond(o + 5, o + 7);
+      partner13(o + 1, o + 3);
+      partner13(o + 2, o + 4);
+      partner14(o + 1, o + 4);
+    }
     const std::array<double, 5> half{0.0, 1.9, 1.95, 1.7, 0.0};
     const std::array<double, 5> depth{0.0, 0.15, 0.09, 0.2, 0.0};
     for (int a = 1; a <= 4; ++a) {
@@ -121,6 +137,49 @@ TEST_F(ImplicitSolvationTest, GradientIsTheDerivativeOfTheEnergyForEveryDifferen
     EXPECT_NE(energyOf(slot::vdw14), 0.0);
     EXPECT_NE(energyOf(slot::charge), 0.0);
     expectExactGradient(model);
+  }
+}
+
+// Seven hundred atoms, so that the pairs go out on several lanes: the
+// same bits on one thread and on four, and the gradient still the
+// derivative of the energy at atoms on different lanes.
+TEST_F(ImplicitSolvationTest, OnThreadsEveryModelGivesTheSameBitsAndItsDerivative) {
+  for (const char* model : {"STILL", "HCT", "ACE"}) {
+    std::vector<std::vector<double>> results;
+    for (int threads : {1, 4}) {
+      fresh();
+      copiesOfSevenAtoms(model, 100);
+      e().pair_search.threads.requested = threads;
+      std::vector<double> result{esolv1Energy()};
+      for (int s : {slot::vdw, slot::vdw14, slot::charge, slot::solvation}) result.push_back(energyOf(s));
+      for (double v : e().virial_tensor.component) result.push_back(v);
+      for (int i = 1; i <= 700; ++i) {
+        for (int a : {term_array::nonbonded, term_array::solvation}) {
+          for (double g : gradientOf(a, i)) result.push_back(g);
+        }
+      }
+      results.push_back(result);
+    }
+    EXPECT_EQ(results[0], results[1]) << model;
+    // The energy of 700 atoms rounds at about 1e-9: a wider step and
+    // tolerance, still far below what a lane added twice or lost would do.
+    for (int atom : {3, 352, 698}) {
+      const auto i = at(atom);
+      const Vector3 analytic = gradientOf(term_array::extra, atom);
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        auto& c = e().atom_coordinates;
+        double& coordinate = axis == 0 ? c.x[i] : axis == 1 ? c.y[i] : c.z[i];
+        const double saved = coordinate;
+        coordinate = saved + 1e-4;
+        const double up = esolv1Energy();
+        coordinate = saved - 1e-4;
+        const double down = esolv1Energy();
+        coordinate = saved;
+        const double numeric = (up - down) / 2e-4;
+        EXPECT_NEAR(analytic[axis], numeric, 1e-5 * std::max(1.0, std::fabs(numeric)))
+            << model << " atom " << atom << " axis " << axis;
+      }
+    }
   }
 }
 

@@ -303,6 +303,43 @@ TEST_F(MutatingNonbondedTest, FastWaterPathMatchesTheGeneralPath) {
   }
 }
 
+// A thousand waters, so that the groups go out on several pair lanes: at
+// the default couplings the mutating term is still the plain term, and
+// every group pair, the neighbour list and the fast-water path give the
+// same bits on one thread and on four.
+TEST_F(MutatingNonbondedTest, OnThreadsAWaterBoxGivesThePlainTermAndTheSameBits) {
+  // No taper zone: the two terms taper in different forms.
+  const std::vector<std::string> box = {"MUTATE-IN 2",    "A-AXIS 31.0",  "CUTOFF 7.5",
+                                        "TAPER 7.5",      "NEUTRAL-GROUPS", "CHARGE 1 0.2",
+                                        "CHARGE 2 -0.2"};
+  const std::vector<std::string> listed = {"NEIGHBOR-LIST", "NEIGHBOR-CUT 7.9", "NEIGHBOR-FREQ 1"};
+  const std::vector<std::string> fast = {"FAST-WATER 3", "MOLECULAR-VIRIAL", "WATER-CUTOFF 7.0", "WATER-TAPER 5.5",
+                                         "NEIGHBOR-WATER-CUT 7.5"};
+  for (const auto& [label, keys] : {std::pair{"every group pair", box}, std::pair{"listed", joined(box, listed)},
+                                    std::pair{"fast water", joined(joined(box, listed), fast)}}) {
+    std::vector<Outputs> results;
+    std::vector<std::array<double, 3>> sums;
+    for (int threads : {1, 4}) {
+      prepareWaterLattice(keys, 10);
+      e().pair_search.threads.requested = threads;
+      vlt::engine::bounds(e());
+      evaluate();
+      results.push_back(outputs());
+      sums.push_back({h(), dhdl(0), dhdl(1)});
+      if (std::string(label) == "every group pair") {
+        ASSERT_NE(h(), 0.0);
+        expectSame(results.back(), plain(), std::string(label) + " against the plain term");
+      }
+    }
+    EXPECT_EQ(results[0].vdw, results[1].vdw) << label;
+    EXPECT_EQ(results[0].chg, results[1].chg) << label;
+    EXPECT_EQ(results[0].inter, results[1].inter) << label;
+    EXPECT_EQ(results[0].virial, results[1].virial) << label;
+    EXPECT_EQ(results[0].gradient, results[1].gradient) << label;
+    EXPECT_EQ(sums[0], sums[1]) << label;
+  }
+}
+
 TEST_F(MutatingNonbondedTest, FastChangeMovesTheCouplingsFromTheLowerToTheUpperState) {
   prepareShared(joined(kSharedMutation,
                        {"LAMBDA-MODE FAST-CHANGE", "LAMBDA-MINUS 0.2 0.9 0.1 0.8", "LAMBDA-PLUS 0.6 0.3 0.7 0.2"}));

@@ -88,22 +88,32 @@ class MutationFixture : public EngineFixture {
       c.type[i + 1] = solute_types[i];
       place(static_cast<int>(i + 1), kSolutePositions[i]);
     }
-    constexpr double kBond = 0.9572;                         // Angstrom
-    const double bend = 104.52 * 3.141592653589793 / 180.0;  // radians
-    for (int w = 0; w < kWaters; ++w) {
-      const WaterPlacement& p = kWaterPlacements[static_cast<std::size_t>(w)];
-      const int oxygen = kFirstWater + 3 * w;
-      vlt::engine::Vector3 h1{}, h2{};
-      for (std::size_t a = 0; a < 3; ++a) {
-        h1[a] = p.oxygen[a] + kBond * p.u[a];
-        h2[a] = p.oxygen[a] + kBond * (std::cos(bend) * p.u[a] + std::sin(bend) * p.v[a]);
-      }
-      place(oxygen, p.oxygen);
-      place(oxygen + 1, h1);
-      place(oxygen + 2, h2);
-      c.type[static_cast<std::size_t>(oxygen)] = 6;
-      c.type[static_cast<std::size_t>(oxygen + 1)] = 7;
-      c.type[static_cast<std::size_t>(oxygen + 2)] = 7;
+    for (int w = 0; w < kWaters; ++w) placeWater(kFirstWater + 3 * w, kWaterPlacements[static_cast<std::size_t>(w)]);
+    runSetUp(joined({"DELTAG"}, keys));
+  }
+
+  // A CH3-CH2 pair (atoms 1-2) among per_edge^3 TIP3P waters on a lattice
+  // 3.1 Angstrom apart, each turned its own way, with these key lines after
+  // DELTAG (the cell edge is per_edge * 3.1).
+  void prepareWaterLattice(const std::vector<std::string>& keys, int per_edge) {
+    engine_ = vlt::engine::makeEngine(host_);
+    write("shared.prm", std::string(kSharedParameters));
+    constexpr double kSpacing = 3.1;
+    const int waters = per_edge * per_edge * per_edge;
+    std::vector<Bond> bonds = {{1, 2}};
+    for (int w = 0; w < waters; ++w) addWater(bonds, 3 + 3 * w);
+    connect(e(), 2 + 3 * waters, bonds);
+    auto& c = e().atom_coordinates;
+    c.type[1] = 1;
+    c.type[2] = 2;
+    place(1, {0.4, 0.3, 1.6});
+    place(2, {1.9, 0.4, 1.4});
+    const double half = 0.5 * kSpacing * per_edge;
+    for (int w = 0; w < waters; ++w) {
+      const vlt::engine::Vector3 o{kSpacing * (w % per_edge) - half, kSpacing * (w / per_edge % per_edge) - half,
+                                   kSpacing * (w / (per_edge * per_edge)) - half};
+      const double turn = 0.7 * w;
+      placeWater(3 + 3 * w, {o, {std::cos(turn), std::sin(turn), 0.0}, {0.0, 0.0, 1.0}});
     }
     runSetUp(joined({"DELTAG"}, keys));
   }
@@ -136,6 +146,24 @@ class MutationFixture : public EngineFixture {
   }
 
  private:
+  // A TIP3P water led by its oxygen, its bonds at 104.52 degrees.
+  void placeWater(int oxygen, const WaterPlacement& p) {
+    constexpr double kBond = 0.9572;                         // Angstrom
+    const double bend = 104.52 * 3.141592653589793 / 180.0;  // radians
+    vlt::engine::Vector3 h1{}, h2{};
+    for (std::size_t a = 0; a < 3; ++a) {
+      h1[a] = p.oxygen[a] + kBond * p.u[a];
+      h2[a] = p.oxygen[a] + kBond * (std::cos(bend) * p.u[a] + std::sin(bend) * p.v[a]);
+    }
+    place(oxygen, p.oxygen);
+    place(oxygen + 1, h1);
+    place(oxygen + 2, h2);
+    auto& type = e().atom_coordinates.type;
+    type[static_cast<std::size_t>(oxygen)] = 6;
+    type[static_cast<std::size_t>(oxygen + 1)] = 7;
+    type[static_cast<std::size_t>(oxygen + 2)] = 7;
+  }
+
   void place(int atom, const vlt::engine::Vector3& r) {
     auto& c = e().atom_coordinates;
     const auto i = static_cast<std::size_t>(atom);
