@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,9 +13,12 @@ namespace vlt::engine {
 namespace {
 
 // A thread that waits for the next run, or for the last helper of this
-// one, spins this long before it sleeps: the next run of a step mostly
-// comes within microseconds, and waking a sleeper costs a system call.
-constexpr auto kSpin = std::chrono::microseconds(50);
+// one, spins this long before it sleeps. The runs of a step come within
+// a millisecond or two of each other (the serial terms between them), and
+// a sleeper costs a system call to wake and, on a busy host, can take
+// milliseconds to run again: with a 50 microsecond spin the 8-thread
+// step of 30000 atoms took nearly twice as long.
+constexpr auto kSpin = std::chrono::milliseconds(2);
 
 // The pool and worker this thread runs a task for. A run that a task asks
 // of its own pool goes on inline as that worker (with its scratch
@@ -74,15 +78,26 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : workers_) t.join();
 }
 
-// Takes tasks until none is left.
-void WorkerPool::work(int worker) {
-  for (int task = next_task_++; task < tasks_; task = next_task_++) {
-    const TaskScope scope(this, worker);
-    try {
-      (*body_)(task, worker);
-    } catch (...) {
+// Takes tasks of the run until none is left or another run has begun.
+void WorkerPool::work(const Run& run, int worker) {
+  constexpr std::uint64_t kTaskBits = 0xffffffffU;
+  for (;;) {
+    std::uint64_t claim = claim_.load();
+    do {
+      if ((claim >> 32) != run.generation || static_cast<int>(claim & kTaskBits) >= run.tasks) return;
+    } while (!claim_.compare_exchange_weak(claim, claim + 1));
+    {
+      const TaskScope scope(this, worker);
+      try {
+        (*run.body)(static_cast<int>(claim & kTaskBits), worker);
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+    }
+    if (++finished_ == run.tasks) {
       std::lock_guard lock(mutex_);
-      if (!failure_) failure_ = std::current_exception();
+      done_.notify_all();
     }
   }
 }
@@ -91,17 +106,15 @@ void WorkerPool::serve(int worker) {
   unsigned seen = 0;
   for (;;) {
     spinFor([&] { return stopping_ || generation_ != seen; });
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-    if (stopping_) return;
-    // Joined under the mutex, so the caller sees this worker busy before
-    // it could set up another run.
-    seen = generation_;
-    ++busy_;
-    lock.unlock();
-    work(worker);
-    lock.lock();
-    if (--busy_ == 0) done_.notify_all();
+    Run run;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      run = run_;
+    }
+    seen = run.generation;
+    work(run, worker);
   }
 }
 
@@ -115,16 +128,15 @@ void WorkerPool::run(int tasks, const std::function<void(int, int)>& body) {
     for (int task = 0; task < tasks; ++task) body(task, 0);
     return;
   }
+  Run run;
   {
-    std::unique_lock lock(mutex_);
-    // A worker that woke after the last run ended finds no task in it;
-    // it must be gone before that run's counters are reset.
-    done_.wait(lock, [&] { return busy_ == 0; });
-    body_ = &body;
-    tasks_ = tasks;
-    next_task_ = 0;
+    std::lock_guard lock(mutex_);
+    run = {generation_ + 1, tasks, &body};
+    run_ = run;
     failure_ = nullptr;
-    ++generation_;
+    finished_ = 0;
+    claim_ = std::uint64_t{run.generation} << 32;
+    generation_ = run.generation;
   }
   // Only as many workers as there are tasks beside the caller's are woken;
   // the others sleep on (one woken late finds no task and sleeps again).
@@ -134,12 +146,10 @@ void WorkerPool::run(int tasks, const std::function<void(int, int)>& body) {
   } else {
     for (int w = 0; w < helpers; ++w) wake_.notify_one();
   }
-  work(0);
-  spinFor([&] { return busy_ == 0; });
+  work(run, 0);
+  spinFor([&] { return finished_ == tasks; });
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0; });
-  body_ = nullptr;
-  tasks_ = 0;
+  done_.wait(lock, [&] { return finished_ == tasks; });
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -30,20 +31,26 @@ class WorkerPool {
   void run(int tasks, const std::function<void(int task, int worker)>& body);
 
  private:
+  // What a worker copies of a run when it joins it.
+  struct Run {
+    unsigned generation = 0;
+    int tasks = 0;
+    const std::function<void(int, int)>* body = nullptr;
+  };
+
   void serve(int worker);
-  void work(int worker);
+  void work(const Run& run, int worker);
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  // Set under the mutex while no worker is busy, read by busy workers.
-  const std::function<void(int, int)>* body_ = nullptr;
-  int tasks_ = 0;
-  std::atomic<int> next_task_{0};
-  // Changed under the mutex; read without it while spinning.
-  std::atomic<int> busy_{0};
-  std::atomic<unsigned> generation_{0};
+  Run run_;  // under the mutex
+  // The run's generation in the high half, its next task in the low half:
+  // a worker that joins a run late claims no task of the next.
+  std::atomic<std::uint64_t> claim_{0};
+  std::atomic<int> finished_{0};
+  std::atomic<unsigned> generation_{0};  // changed under the mutex; read without it while spinning
   std::atomic<bool> stopping_{false};
   std::exception_ptr failure_;
 };
