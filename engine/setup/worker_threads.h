@@ -28,6 +28,7 @@ class WorkerPool {
   // Runs body(task, worker) for every task in 0..tasks-1, each exactly once,
   // worker in 0..size()-1 naming the thread (for its scratch storage), and
   // returns when all are done. An exception from a task is rethrown here.
+  // A task that asks this pool for a run gets it inline, on its own worker.
   void run(int tasks, const std::function<void(int task, int worker)>& body);
 
  private:
