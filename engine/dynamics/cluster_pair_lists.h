@@ -25,7 +25,7 @@ struct Engine;
 struct AtomTable;
 class WorkerPool;
 
-inline constexpr int kClustersPerBlock = 16;
+inline constexpr int kClustersPerBlock = 32;
 inline constexpr int kListEvaluations = 25;
 inline constexpr double kFirstBuffer = 1.0;  // Angstrom
 inline constexpr double kLeastBuffer = 0.4;
