@@ -3,6 +3,8 @@
 // Everything here comes into being on first use and lives until the process
 // ends; tests start from a clean state with reset_foundation_state.
 
+#include <array>
+
 #include "toolkit/foundation/file_registry.h"
 #include "toolkit/foundation/fit_derivatives.h"
 #include "toolkit/foundation/memory_table_state.h"
@@ -25,6 +27,8 @@ struct FoundationState {
   PopcountTable popcount;
   FitState fit;
   ParallelRunner parallel_runner;  // none: every loop on the calling thread
+  // Roots 1, 2, 3 and the quartic's fourth of the last root or eigen solve.
+  std::array<double, 4> cubic_roots{};
 };
 
 FoundationState& foundation_state();

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "toolkit/foundation/message_queues.h"
+
 namespace vlt::toolkit {
 
 namespace {
@@ -82,9 +84,12 @@ template <typename Real>
 int solve_arrays(int n, Real* a, Real* b, Real* x) {
   if (n < 1) return 0;
   const auto size = static_cast<std::size_t>(n);
-  return vlt::toolkit::solve_linear(n, std::span<Real>(a, size * size), std::span<Real>(b, size), std::span<Real>(x, size))
-             ? 1
-             : 0;
+  const std::span<Real> matrix(a, size * size);
+  if (vlt::toolkit::solve_linear(n, matrix, std::span<Real>(b, size), std::span<Real>(x, size))) return 1;
+  // A zero pivot stops the elimination before any division by it; the caller
+  // learns why from the queue as well as from the result.
+  error_printf("singular matrix in linear solve\n");
+  return 0;
 }
 
 }  // namespace

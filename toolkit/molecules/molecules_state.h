@@ -11,6 +11,7 @@ struct MoleculesState {
   ElementRadiusTable element_radii;
   bool records_rotation_seeded = false;  // random_rotate_pdb_array has seeded rand
   bool points_rotation_seeded = false;   // random_rotate_points has seeded rand
+  float rotation_angle_scale = 1.0f;     // multiplies the angles of rotate_about_principal_axes
 };
 
 MoleculesState& molecules_state();

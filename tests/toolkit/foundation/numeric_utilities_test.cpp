@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "toolkit/foundation/foundation_state.h"
@@ -13,6 +14,7 @@
 #include "toolkit/foundation/isqrt_table.h"
 #include "toolkit/foundation/linear_solves.h"
 #include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/message_queues.h"
 #include "toolkit/foundation/number_rounding.h"
 #include "toolkit/foundation/object_system.h"
 #include "toolkit/foundation/printer.h"
@@ -170,14 +172,29 @@ TEST(LinearSolves, PivotingSolvesASystemWithAZeroLeadingElement) {
   EXPECT_NEAR(xf[1], -2.0f, 1e-6);
 }
 
-TEST(LinearSolves, SingularMatricesGiveZero) {
+TEST(LinearSolves, SingularMatricesGiveZeroAndAnError) {
+  vlt::toolkit::reset_foundation_state();
   double a[] = {1, 2, 2, 4};
   double b[] = {1, 2};
-  double x[2] = {};
+  double x[2] = {7, 7};
   EXPECT_EQ(solve_linear_double(2, a, b, x), 0);
+  EXPECT_EQ(x[0], 7);
+  EXPECT_EQ(x[1], 7);
+  EXPECT_EQ(error_count(), 1);
   double zero[] = {0};
   double b1[] = {1};
   EXPECT_EQ(solve_linear_double(1, zero, b1, x), 0);
+  // A zero first column stops before any division.
+  float af[] = {0, 1, 0, 0, 2, 1, 0, 3, 4};
+  float bf[] = {1, 1, 1};
+  float xf[3] = {5, 5, 5};
+  EXPECT_EQ(solve_linear_float(3, af, bf, xf), 0);
+  EXPECT_EQ(xf[2], 5.0F);
+  EXPECT_EQ(error_count(), 3);
+  testing::internal::CaptureStdout();
+  print_last_error();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("singular matrix in linear solve"), std::string::npos);
+  vlt::toolkit::reset_foundation_state();
 }
 
 }  // namespace
