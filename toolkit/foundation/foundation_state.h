@@ -4,7 +4,9 @@
 // ends; tests start from a clean state with reset_foundation_state.
 
 #include <array>
+#include <cstdint>
 
+#include "toolkit/foundation/best_n_lists.h"
 #include "toolkit/foundation/file_registry.h"
 #include "toolkit/foundation/fit_derivatives.h"
 #include "toolkit/foundation/memory_table_state.h"
@@ -29,6 +31,10 @@ struct FoundationState {
   ParallelRunner parallel_runner;  // none: every loop on the calling thread
   // Roots 1, 2, 3 and the quartic's fourth of the last root or eigen solve.
   std::array<double, 4> cubic_roots{};
+  BestNTable best_n_lists;
+  // Which state this is: every reset makes a new one, so a library above
+  // can tell that the blocks it keeps from this allocator are gone.
+  std::uint64_t generation = 0;
 };
 
 FoundationState& foundation_state();

@@ -2,15 +2,14 @@
 // The one charge-pair loop behind the Coulomb and dipole energies: for each
 // charged outer atom, its charge times the sum of inner charge / distance,
 // each sum rounded to single precision term by term. What varies between
-// the energies (hydrogen capping) is a small policy. Work blocks of the
-// energies come from vq_memory.
+// the energies (hydrogen capping) is a small policy.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <span>
 
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/tracked_block.h"
 #include "toolkit/molecules/pdb_atom_record.h"
 
 namespace vlt::toolkit {
@@ -75,22 +74,6 @@ PairSum charge_pair_sum(std::span<const pdb_atom_record> outer, std::span<const 
   }
   return result;
 }
-
-// A block of vq_memory, given back when it goes out of scope.
-template <class T>
-class TrackedBlock {
- public:
-  // Zeroed, and never of 0 bytes, so an empty set still has a block.
-  explicit TrackedBlock(int count)
-      : data_(static_cast<T*>(vq_memory_calloc(static_cast<std::size_t>(std::max(count, 1)), sizeof(T)))) {}
-  ~TrackedBlock() { vq_memory_free(data_); }
-  TrackedBlock(const TrackedBlock&) = delete;
-  TrackedBlock& operator=(const TrackedBlock&) = delete;
-  T* get() const { return data_; }
-
- private:
-  T* data_;
-};
 
 // "WARNING: ... coincident" through vq_printf with handle 0, when any.
 void report_coincident(int coincident);
