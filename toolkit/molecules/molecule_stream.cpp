@@ -7,13 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <optional>
 
-#include "toolkit/foundation/memory_table_stream.h"
 #include "toolkit/foundation/little_endian_words.h"
+#include "toolkit/foundation/memory_table_stream.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/stream_bytes.h"
 #include "toolkit/molecules/molecule_field_arrays.h"
 #include "toolkit/molecules/molecule_object.h"
 
@@ -108,15 +108,6 @@ bool refuse_array(const char* array_name, const char* why) {
   return false;
 }
 
-// Bytes from here to the end; the largest count when the stream cannot say.
-std::int64_t bytes_remaining(std::FILE* stream) {
-  const long here = std::ftell(stream);
-  if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return std::numeric_limits<std::int64_t>::max();
-  const long end = std::ftell(stream);
-  if (std::fseek(stream, here, SEEK_SET) != 0 || end < here) return std::numeric_limits<std::int64_t>::max();
-  return end - here;
-}
-
 bool is_set(const R& record, const ArrayRule& rule) { return record.*rule.flag != 0; }
 
 // The counts and flags of a record read, before any molecule is made.
@@ -178,7 +169,7 @@ int vq_read_molecule(std::FILE* stream) {
   tk::molecule_record staged{};
   for (std::size_t i = 0; i < tk::kWords.size(); ++i)
     if (tk::kWords[i] != nullptr) staged.*tk::kWords[i] = tk::word_at(bytes, i);
-  if (!tk::record_agrees(staged, tk::bytes_remaining(stream))) return 0;
+  if (!tk::record_agrees(staged, tk::stream_bytes_remaining(stream))) return 0;
 
   const int handle = vq_make_molecule();
   if (handle == 0) return 0;
