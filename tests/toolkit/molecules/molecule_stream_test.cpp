@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "molecule_fixture.h"
+#include "tests/support/stream_words.h"
 #include "toolkit/foundation/file_registry.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/message_queues.h"
@@ -18,7 +19,7 @@ using molecule_testing::five_atom_molecule;
 using molecule_testing::MoleculeTest;
 using molecule_testing::names_of;
 using molecule_testing::read_all;
-using Bytes = std::vector<unsigned char>;
+using Bytes = vlt_test::StreamBytes;
 
 Bytes written(int handle) {
   vlt::toolkit::OwnedFile file(std::tmpfile());
@@ -38,18 +39,8 @@ int read_back(const Bytes& bytes) {
   return vq_read_molecule(file.get());
 }
 
-std::int32_t word(const Bytes& bytes, int index) {
-  const std::size_t at = 4 + 4 * static_cast<std::size_t>(index);
-  return static_cast<std::int32_t>(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
-                                   (std::uint32_t{bytes[at + 3]} << 24));
-}
-
-Bytes with_word(Bytes bytes, int index, std::int32_t value) {
-  const std::size_t at = 4 + 4 * static_cast<std::size_t>(index);
-  for (int i = 0; i < 4; ++i)
-    bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> (8 * i));
-  return bytes;
-}
+using vlt_test::with_word;
+using vlt_test::word;
 
 TEST_F(MoleculeTest, TheStreamLaysTheRecordOutWordByWord) {
   const int h = five_atom_molecule();

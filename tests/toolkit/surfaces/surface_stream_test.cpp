@@ -8,6 +8,7 @@
 
 #include "surface_meshes.h"
 #include "surfaces_fixture.h"
+#include "tests/support/stream_words.h"
 #include "toolkit/foundation/file_registry.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/message_queues.h"
@@ -21,7 +22,7 @@ namespace {
 using surfaces_testing::make_surface_from_mesh;
 using surfaces_testing::SurfacesTest;
 namespace tk = vlt::toolkit;
-using Bytes = std::vector<unsigned char>;
+using Bytes = vlt_test::StreamBytes;
 
 constexpr std::size_t kRecordEnd = 4 + 224;
 
@@ -43,18 +44,8 @@ int read_back(const Bytes& bytes) {
   return vq_read_surface(file.get());
 }
 
-std::int32_t word(const Bytes& bytes, int index) {
-  const std::size_t at = 4 + 4 * static_cast<std::size_t>(index);
-  return static_cast<std::int32_t>(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
-                                   (std::uint32_t{bytes[at + 3]} << 24));
-}
-
-Bytes with_word(Bytes bytes, int index, std::int32_t value) {
-  const std::size_t at = 4 + 4 * static_cast<std::size_t>(index);
-  for (int i = 0; i < 4; ++i)
-    bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> (8 * i));
-  return bytes;
-}
+using vlt_test::with_word;
+using vlt_test::word;
 
 // An octahedron with every property family and every derived table.
 int full_surface() {
