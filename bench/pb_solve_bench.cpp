@@ -1,5 +1,7 @@
 // Times the toolkit's finite-difference Poisson-Boltzmann solve (multigrid)
 // on a Born ion and on a synthetic 2000-atom molecule at two grid spacings,
+// and a synthetic 42-atom molecule in the molecular-surface model, the
+// surface APBS builds, so that the two solvation energies compare directly;
 // each solve in a child process of its own so that its peak memory is its
 // own; then, when apbs is on PATH, the same systems with APBS beside them.
 // A second table times one evaluation's two solves of the engine's term
@@ -43,21 +45,28 @@ using namespace vlt_bench;
 constexpr unsigned kSeed = 20240611;
 constexpr int kProteinAtoms = 2000;
 constexpr float kProteinNetCharge = 2.0F;  // e
+constexpr int kSmallAtoms = 42;
+constexpr float kSmallNetCharge = 1.0F;  // e
 constexpr float kSpacings[] = {0.5F, 0.25F};
 constexpr std::string_view kTimingLine = "vlt-pb-timing seconds=";
 constexpr std::string_view kStepLine = "vlt-pb-step seconds=";
 
 std::vector<PbAtom> protein2000() { return syntheticProtein(kProteinAtoms, kProteinNetCharge, kSeed); }
+std::vector<PbAtom> molecule42() { return syntheticProtein(kSmallAtoms, kSmallNetCharge, kSeed); }
 
 struct PbCase {
   const char* name;
   float edge;  // Angstrom: 32 c at 0.5 A and 64 c at 0.25 A, so APBS can take the same grid
   std::vector<PbAtom> (*atoms)();
+  const char* model = nullptr;  // the Gaussian default when null
 };
 
 // The ion's box leaves 14 A of solvent around it; the molecule's (about 38 A
 // across) about 5 A, enough with boundary values from all charges.
-constexpr PbCase kCases[] = {{"born-ion", 32.0F, bornIon}, {"protein-2000", 48.0F, protein2000}};
+// The 42-atom molecule (about 10 A across) keeps 11 A of solvent.
+constexpr PbCase kCases[] = {{"born-ion", 32.0F, bornIon},
+                             {"protein-2000", 48.0F, protein2000},
+                             {"mol42-molsurf", 32.0F, molecule42, "molecular"}};
 
 int gridPoints(const PbCase& c, float spacing) { return static_cast<int>(std::lround(c.edge / spacing)) + 1; }
 
@@ -81,7 +90,7 @@ double median(std::vector<double> values) {
 
 int runChildCase(std::string_view name, float spacing) {
   const PbCase& c = findCase(name);
-  PbSolverSession session(c.atoms(), PbGrid{spacing, gridPoints(c, spacing)});
+  PbSolverSession session(c.atoms(), PbGrid{spacing, gridPoints(c, spacing), c.model});
   std::vector<double> seconds{session.timeSolve()};
   const int repeats = repeatsAfter(seconds.front());
   while (static_cast<int>(seconds.size()) < repeats) seconds.push_back(session.timeSolve());
@@ -162,7 +171,8 @@ void printPeer(const TableRow& row, const ApbsRun& p) {
 }
 
 void printNotes(bool peer_ran) {
-  std::printf("vlt: one thread, Gaussian dielectric model; s/solve is the median wall time of one vq_run_qel; peak is the max RSS "
+  std::printf("vlt: one thread, Gaussian dielectric model (mol42-molsurf: molecular surface, probe 1.4 A, harmonic "
+              "smoothing); s/solve is the median wall time of one vq_run_qel; peak is the max RSS "
               "of a child process that runs only that case.\n");
   if (!peer_ran) return;
   std::printf("apbs/N: N OpenMP threads; smooth molecular surface (probe 1.4 A), mdh boundary, spl2 charges; its "

@@ -29,6 +29,7 @@ void configure(int qel, const PbGrid& grid) {
   vq_set_qel_grid_energy_convergence(kConvergence, qel);
   // The uniform-dielectric energy Eu, so that the run reports E - Eu.
   vq_set_qel_uniform_lookup(1, qel);
+  if (grid.model != nullptr) vq_set_qel_dielectric_model(grid.model, qel);
 }
 
 }  // namespace

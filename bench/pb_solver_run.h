@@ -13,6 +13,7 @@ namespace vlt_bench {
 struct PbGrid {
   float spacing = 0.5F;  // Angstrom
   int points = 65;       // on each axis of a cube centred on the origin
+  const char* model = nullptr;  // the QEL dielectric model; the Gaussian default when null
 };
 
 // The molecule and QEL objects of one system, deleted with it.

@@ -10,6 +10,7 @@
 #include "toolkit/electrostatics/dielectric_boundary_lists.h"
 #include "toolkit/electrostatics/dielectric_face_maps.h"
 #include "toolkit/electrostatics/qel_solve.h"
+#include "toolkit/electrostatics/surface_dielectric_models.h"
 #include "toolkit/foundation/character_text.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/printer.h"
@@ -157,10 +158,10 @@ bool build_dielectric_maps(int handle, qel_run_state& state) {
   const std::string& model = state.model_name;
   if (substring_position("gaussian", model.c_str()) != 0) {
     if (!build_gaussian_maps(handle, state)) return false;
-  } else if (leads(model, "accessible") || leads(model, "vanderwaals") || leads(model, "molecular")) {
-    // These models build a surface on the grid, which this build cannot yet.
-    refuse_command(handle, ("the " + model + " dielectric model is").c_str());
-    return false;
+  } else if (leads(model, "accessible") || leads(model, "vanderwaals")) {
+    if (!build_accessible_maps(handle, state)) return false;
+  } else if (leads(model, "molecular")) {
+    if (!build_molecular_maps(handle, state)) return false;
   } else {
     stop_solve(handle, "no dielectric model builds maps for this model name; run stopped\n");
     return false;

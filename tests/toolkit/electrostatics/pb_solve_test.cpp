@@ -87,8 +87,6 @@ TEST_F(PbSolveTest, SolvesThatCannotRunAreRefused) {
   };
   const row rows[] = {
       {"", 1.0F, 80.0F, "action: solve, iterations=-2\n", "the solve needs at least one iteration; run stopped\n"},
-      {"dielectric model: vanderwaals, probe radius=1.4\n", 1.0F, 80.0F, "action: solve\n",
-       "QEL the vanderwaals dielectric model is not available yet; run stopped\n"},
       // Ratio 0.25 is not fitted: the exponential model has no A for it.
       {"dielectric model: gaussian exponential\n", 8.0F, 2.0F, "action: solve\n",
        "the gaussian dielectric model needs a non-zero A parameter; run stopped\n"},
