@@ -2,8 +2,6 @@
 // probe of an atom are solute; the crossing points of that label set the
 // sharp or harmonic face values. The van der Waals model is the same
 // construction with whatever probe radius the run has set.
-#include <string_view>
-
 #include "toolkit/electrostatics/dielectric_boundary_lists.h"
 #include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/surface_charge_points.h"
@@ -14,12 +12,6 @@
 #include "toolkit/surfaces/sphere_snapping.h"
 
 namespace vlt::toolkit {
-
-namespace {
-
-bool leads(const std::string& name, std::string_view word) { return !name.empty() && word.starts_with(name); }
-
-}  // namespace
 
 face_dielectric_maps edge_maps_of(const level_face_maps& maps) {
   return {maps.x, maps.y, maps.z, maps.inverse_diagonal, maps.diagonal};

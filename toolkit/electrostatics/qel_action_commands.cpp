@@ -1,5 +1,3 @@
-#include <array>
-#include <string>
 #include <string_view>
 
 #include "toolkit/electrostatics/qel_command_interpreter.h"
@@ -10,16 +8,6 @@
 namespace vlt::toolkit {
 
 namespace {
-
-constexpr std::array<std::string_view, 8> kMapAndMoleculeActions = {
-    "translate_x", "translate_y", "translate_z", "translate_0", "rotate", "expand map", "swap maps", "subtract maps"};
-
-bool is_map_or_molecule_action(std::string_view word) {
-  for (std::string_view action : kMapAndMoleculeActions) {
-    if (word == action) return true;
-  }
-  return false;
-}
 
 void apply_switch(int handle, qel_run_state& state, std::string_view word) {
   if (word == "forces") {
@@ -46,7 +34,9 @@ void apply_switch(int handle, qel_run_state& state, std::string_view word) {
 QelStep run_action_command(int handle, qel_run_state& state, const action_command& entry) {
   vq_printf(handle, "action item: ");
   const std::string_view word = entry.word;
-  if (is_map_or_molecule_action(word)) return refuse_command(handle, "action " + std::string(word) + " is");
+  if (is_map_or_molecule_action(word)) {
+    if (const QelStep step = run_map_or_molecule_action(handle, state, entry); step != QelStep::next) return step;
+  }
   apply_switch(handle, state, word);
   if (word == "exit") {
     vq_printf(handle, "Exiting QEL\n");

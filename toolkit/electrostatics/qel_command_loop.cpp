@@ -46,13 +46,13 @@ QelStep run_one_command(int handle, qel_run_state& state, int section) {
     case kActionSection:
       return run_entry(handle, state, control.action, run_action_command);
     case kInputSection:
-      return refuse_command(handle, "input commands are");
+      return run_entry(handle, state, control.input, run_input_command);
     case kOutputSection:
-      return refuse_command(handle, "output commands are");
+      return run_entry(handle, state, control.output, run_output_command);
     case kFlowSection:
-      return refuse_command(handle, "flow commands are");
+      return run_entry(handle, state, control.flow, run_flow_command);
     case kMacroSection:
-      return refuse_command(handle, "macro commands are");
+      return run_entry(handle, state, control.macro, run_macro_command);
     default:
       return QelStep::next;
   }
@@ -84,14 +84,14 @@ std::int32_t run_qel_commands(int handle, qel_run_state& state) {
       case QelStep::next:
         break;
       case QelStep::end_done:
-        return 1;
+        return state.output_failed != 0 ? 0 : 1;
       case QelStep::end_failed:
         return 0;
     }
   }
   purge_memory_table(handle);
   vq_printf(handle, "exiting QEL\n");
-  return 1;
+  return state.output_failed != 0 ? 0 : 1;
 }
 
 }  // namespace vlt::toolkit

@@ -1,7 +1,7 @@
 // The dielectric description of every multigrid level: the Gaussian models
-// map a smooth density of atom Gaussians into face dielectrics on grid 0;
-// coarser levels are averaged from the finer ones. Equal dielectrics fill
-// every level uniformly.
+// map a smooth density of atom Gaussians into face dielectrics on grid 0,
+// the surface models build a surface on it; coarser levels are averaged
+// from the finer ones. Equal dielectrics fill every level uniformly.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -22,11 +22,6 @@ namespace vlt::toolkit {
 namespace {
 
 constexpr float kDefaultPrefactor = 2.7F;
-
-// True when name is a leading part of word (and not empty).
-bool leads(const std::string& name, std::string_view word) {
-  return !name.empty() && word.starts_with(name);
-}
 
 // Widths and prefactors as read, or worked out from the radii. An atom
 // without a radius gets no Gaussian: its width would be left undefined.

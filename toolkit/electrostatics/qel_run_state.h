@@ -17,6 +17,7 @@
 #include "toolkit/grids/grid_setup.h"
 #include "toolkit/grids/plain_grid.h"
 #include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/radius_patterns.h"
 
 namespace vlt::toolkit {
 
@@ -67,6 +68,14 @@ struct qel_run_state {
   std::int32_t in_list_loop = 0;
   std::string current_molecule_file;
   std::int32_t ligand_atom_count = 0;
+  // Pattern tables of the input commands; the width and prefactor counts
+  // are widths_read and prefactors_read.
+  radius_pattern* charge_patterns = nullptr;
+  std::int32_t charge_pattern_count = 0;
+  radius_pattern* radius_patterns = nullptr;
+  std::int32_t radius_pattern_count = 0;
+  radius_pattern* width_patterns = nullptr;
+  radius_pattern* prefactor_patterns = nullptr;
 
   // Physics and dielectric model.
   float inner_dielectric = 2.0F;
@@ -141,6 +150,9 @@ struct qel_run_state {
   std::int32_t charge_squared_file_on = 0;
   std::int32_t force_file_on = 0;
   std::int32_t binding_file_on = 0;
+  // Set when an output or result file could not be written: the run goes on
+  // but its result is 0.
+  std::int32_t output_failed = 0;
   std::array<float, kQelMoveSlots> move_energies{};
   std::int32_t move_count = 2;
   float move_high = 0.0F;

@@ -189,7 +189,9 @@ std::int32_t parse_control_script(int handle, std::string_view source, vlt::tool
   }
   if (reset != 0) control = Control{};
   ScriptReader reader(handle, control);
-  if (!read_script(text, reader)) return 1;
+  // A script that ends with "exit" still gets its spare entries: the macro
+  // commands before the exit write their generated commands there.
+  read_script(text, reader);
   if (electrostatics_state().macro_seen != 0) expand_control_lists(handle, control);
   return 1;
 }

@@ -34,6 +34,10 @@ LoopOutcome run_multigrid_loop(int handle, qel_run_state& state);
 // and what the solve hands on once, after its last pass.
 void hand_on_pass_results(int handle, qel_run_state& state);
 QelStep hand_on_final_results(int handle, qel_run_state& state, int iterations, double loop_start);
+// The descriptor row of the molecule (after the potential grid step, or at
+// once for an uncharged molecule) and the Qscore molecule of the solve.
+QelStep run_descriptor_step(int handle, qel_run_state& state);
+QelStep run_qscore_step(int handle, qel_run_state& state);
 
 // Level 0 is grid 0 itself, so reallocations of grid 0 are seen at once.
 plain_grid& level_grid(qel_run_state& state, int level);

@@ -4,9 +4,11 @@
 // guess around every grid charge.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "toolkit/electrostatics/boundary_potentials.h"
 #include "toolkit/electrostatics/grid_charge_lists.h"
+#include "toolkit/electrostatics/qel_input_output.h"
 #include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/qel_variables.h"
 #include "toolkit/electrostatics/surface_charge_points.h"
@@ -116,7 +118,9 @@ void initial_guess(int handle, qel_run_state& state) {
   if (on_boundary) vq_printf(handle, "WARNING! grid preconditioning is overwriting boundary values!!!\n");
 }
 
-void write_charge_squared(int handle, const qel_run_state& state) {
+// A file that cannot be opened or written is reported; the solve goes on
+// but the run's result becomes 0.
+void write_charge_squared(int handle, qel_run_state& state) {
   const grid_charge_list& list = state.level_charge_arrays[0];
   float squared = 0.0F;
   float sum = 0.0F;
@@ -124,16 +128,17 @@ void write_charge_squared(int handle, const qel_run_state& state) {
     squared += list.entries[e].charge * list.entries[e].charge;
     sum += list.entries[e].charge;
   }
-  const char* file = state.charge_squared_file.c_str();
-  vq_printf(handle, "write grid charge squared result %f to file %s\n", static_cast<double>(squared), file);
+  const std::string& file = state.charge_squared_file;
+  vq_printf(handle, "write grid charge squared result %f to file %s\n", static_cast<double>(squared), file.c_str());
   vq_printf(handle, "total charge = %f\n", static_cast<double>(sum));
-  std::FILE* out = registry_open(file, "a");
+  std::FILE* out = registry_open(file.c_str(), "a");
   if (out == nullptr) {
-    vq_printf(handle, "Cannot open file %s\n", file);
+    report_write_failure(handle, state, "Cannot open file " + file + "\n");
     return;
   }
-  std::fprintf(out, "%14.7f\n", static_cast<double>(squared));
+  const bool written = std::fprintf(out, "%14.7f\n", static_cast<double>(squared)) > 0 && std::fflush(out) == 0;
   registry_close(out);
+  if (!written) report_write_failure(handle, state, "could not write result to file " + file + "\n");
 }
 
 }  // namespace

@@ -73,9 +73,8 @@ QelStep run_action_preamble(int handle, qel_run_state& state) {
   vq_printf(handle, "total charge= %f, sum of absolute charges= %f\n", static_cast<double>(total),
             static_cast<double>(absolute));
   if (absolute == 0.0F) {
-    // The descriptors' own output is not part of this build; the run must
-    // not pass for one that wrote them.
-    if (state.descriptors_on != 0) return refuse_command(handle, "descriptors are");
+    // An uncharged molecule still gets its descriptor row, without a solve.
+    if (state.descriptors_on != 0) return run_descriptor_step(handle, state);
     vq_printf(handle, "no charges!\n");
     return QelStep::end_failed;
   }

@@ -8,6 +8,7 @@
 
 #include "toolkit/electrostatics/gaussian_grid_sums.h"
 #include "toolkit/electrostatics/grid_forces.h"
+#include "toolkit/electrostatics/qel_input_output.h"
 #include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/qel_variables.h"
 #include "toolkit/electrostatics/surface_charge_points.h"
@@ -23,17 +24,18 @@ namespace vlt::toolkit {
 
 namespace {
 
-// One line appended to a result file; a file that cannot be opened is
-// reported and the solve goes on.
+// One line appended to a result file. A file that cannot be opened or
+// written is reported; the solve goes on but the run's result becomes 0.
 void append_result_line(int handle, qel_run_state& state, const std::string& file, const std::string& line) {
   std::FILE* out = registry_open(file.c_str(), "a");
   if (out == nullptr) {
-    vq_printf(handle, "Cannot open file %s\n", file.c_str());
+    report_write_failure(handle, state, "Cannot open file " + file + "\n");
     return;
   }
   state.line_buffer = line;
-  std::fputs(state.line_buffer.c_str(), out);
+  const bool written = std::fputs(state.line_buffer.c_str(), out) >= 0 && std::fflush(out) == 0;
   registry_close(out);
+  if (!written) report_write_failure(handle, state, "could not write result to file " + file + "\n");
 }
 
 std::string formatted(const char* format, double value) {
@@ -103,7 +105,8 @@ void assign_surface_charge_to_atoms(int handle, qel_run_state& state) {
   }
   vq_printf(handle, "printing surface charge file\n");
   for (int i = 0; i < n; ++i) shares[i] *= 10.0F;
-  write_grasp_pdb("scrg.pdb", 1, state.atoms, n, state.charges, shares);
+  if (write_grasp_pdb("scrg.pdb", 1, state.atoms, n, state.charges, shares) != 1)
+    report_write_failure(handle, state, "could not write surface charge file scrg.pdb\n");
   float total = 0.0F;
   for (int i = 0; i < n; ++i) {
     shares[i] *= 0.1F;
@@ -185,11 +188,13 @@ QelStep hand_on_final_results(int handle, qel_run_state& state, int iterations, 
     atom_potentials(handle, state);
   if (state.focussing_on == 0 && (state.make_potential_grid_on != 0 || vq_has_qel_make_potential_grid(handle) == 1))
     potential_grid(handle, state);
-  // The descriptors and the Qscore molecule are not part of this build; a
-  // run that asks for them must not pass for one that has them.
-  if (state.descriptors_on != 0) return refuse_command(handle, "descriptors are");
+  if (state.descriptors_on != 0) {
+    if (const QelStep step = run_descriptor_step(handle, state); step != QelStep::next) return step;
+  }
   if (state.solvation_option == 1) surface_charges(handle, state);
-  if (state.qscore_on != 0) return refuse_command(handle, "Qscore results are");
+  if (state.qscore_on != 0) {
+    if (const QelStep step = run_qscore_step(handle, state); step != QelStep::next) return step;
+  }
   if (state.calculate_forces == 1) forces(handle, state);
   vq_printf(handle, "time taken at %d iterations = %g seconds\n", iterations, wall_seconds() - loop_start);
   return QelStep::next;

@@ -5,6 +5,9 @@
 // level 0's face maps and boundary list; the coarse levels are left to the
 // caller.
 
+#include <string>
+#include <string_view>
+
 #include "toolkit/electrostatics/qel_run_state.h"
 #include "toolkit/surfaces/dielectric_crossings.h"
 
@@ -12,6 +15,12 @@ namespace vlt::toolkit {
 
 bool build_accessible_maps(int handle, qel_run_state& state);
 bool build_molecular_maps(int handle, qel_run_state& state);
+
+// True when name is a leading part of word (and not empty): how model and
+// smoothing words are matched.
+inline bool leads(const std::string& name, std::string_view word) {
+  return !name.empty() && word.starts_with(name);
+}
 
 // What the two constructions share.
 face_dielectric_maps edge_maps_of(const level_face_maps& maps);

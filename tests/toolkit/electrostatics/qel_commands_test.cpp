@@ -245,27 +245,13 @@ TEST_F(QelCommandsTest, ExitKeepsTheArraysWhileTheNormalEndPurgesThem) {
 }
 
 TEST_F(QelCommandsTest, CommandsNotBuiltEndTheRunAsAFailure) {
-  struct row {
-    const char* script;
-    const char* message;
-  };
-  const row rows[] = {
-      {"input: atoms file=a.pdb\n", "QEL input commands are not available yet; run stopped\n"},
-      {"output: atoms file=a.pdb\n", "QEL output commands are not available yet; run stopped\n"},
-      {"flow:dolist\n", "QEL flow commands are not available yet; run stopped\n"},
-      {"macro:focussing\n", "QEL macro commands are not available yet; run stopped\n"},
-      {"action: rotate=1\n", "QEL action rotate is not available yet; run stopped\n"},
-  };
-  for (const row& x : rows) {
-    start_run_state(state_, qel_);
-    const ran r = run(x.script);
-    EXPECT_EQ(r.result, 0) << x.script;
-    EXPECT_TRUE(contains(r.out, x.message)) << x.script << r.out;
-    EXPECT_FALSE(contains(r.out, "exiting QEL")) << x.script;
-  }
+  const ran r = run("macro:binding\n");
+  EXPECT_EQ(r.result, 0);
+  EXPECT_TRUE(contains(r.out, "QEL macro binding is not available yet; run stopped\n")) << r.out;
+  EXPECT_FALSE(contains(r.out, "exiting QEL"));
   // Nothing after the refused command ran.
   start_run_state(state_, qel_);
-  run("grid: spacing=0.5\ninput: atoms file=a.pdb\ngrid: spacing=0.7\n");
+  run("grid: spacing=0.5\nmacro:binding\ngrid: spacing=0.7\n");
   EXPECT_FLOAT_EQ(state_.grid.spacing, 0.5F);
 }
 

@@ -197,9 +197,9 @@ TEST_F(QelRunEntryTest, AMoleculeListReportsItsLargestMolecule) {
   vq_set_qel_molecule_list(list, qel_);
   const ran r = run("forces");
   EXPECT_TRUE(contains(r.out, "maximum number of atoms in a molecule= 25\n")) << r.out;
-  // The list loop is not built yet: the run stops at it.
-  EXPECT_EQ(r.result, 0);
-  EXPECT_TRUE(contains(r.out, "QEL flow commands are not available yet; run stopped\n"));
+  // The composed script loops over the list: one solve per molecule.
+  EXPECT_EQ(r.result, 1) << r.out;
+  EXPECT_TRUE(contains(r.out, "Incrementing list loop to 3, molecule from file m12.pdb\n")) << r.out;
 }
 
 }  // namespace
