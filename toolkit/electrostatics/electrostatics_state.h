@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolkit/electrostatics/qscore_records.h"
+
 namespace vlt::toolkit {
 
 // The exponential table that turns a Gaussian density into a dielectric;
@@ -40,6 +42,8 @@ struct ElectrostaticsState {
   // one saved set at a time.
   std::array<std::int32_t, 10> saved_boundary_counts{};
   std::int32_t saved_boundary_levels = 0;
+  // The Qscore molecules and pairs; they live until freed.
+  QscoreState qscore;
 };
 
 ElectrostaticsState& electrostatics_state();

@@ -43,6 +43,9 @@ QelStep run_action_command(int handle, qel_run_state& state, const action_comman
     return QelStep::end_done;
   }
   if (const QelStep step = run_action_preamble(handle, state); step != QelStep::next) return step;
+  // An uncharged molecule's descriptor row came from the preamble; there is
+  // nothing to solve for it.
+  if (state.descriptors_on != 0 && state.absolute_charge == 0.0F) return QelStep::next;
   if (word.starts_with("solve")) return run_solve(handle, state, entry);
   return QelStep::next;
 }

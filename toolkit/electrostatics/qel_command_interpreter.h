@@ -30,11 +30,6 @@ bool is_map_or_molecule_action(std::string_view word);
 // Applies one of those actions; the caller then runs the action preamble.
 QelStep run_map_or_molecule_action(int handle, qel_run_state& state, const action_command& entry);
 
-// Commands this build cannot execute yet. Skipping one would let a run
-// report success without doing what its script asked, so the run ends as a
-// failure: the message is printed and queued, the unprotected arrays purged.
-QelStep refuse_command(int handle, std::string_view what);
-
 // gwidth and gpre made anew, one float per atom of the largest molecule,
 // when any atom has been read; old contents are not kept.
 void size_gaussian_arrays(int handle, qel_run_state& state);

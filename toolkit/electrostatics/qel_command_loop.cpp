@@ -4,7 +4,6 @@
 
 #include "toolkit/electrostatics/qel_command_interpreter.h"
 #include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
 #include "toolkit/foundation/printer.h"
 
 namespace vlt::toolkit {
@@ -59,14 +58,6 @@ QelStep run_one_command(int handle, qel_run_state& state, int section) {
 }
 
 }  // namespace
-
-QelStep refuse_command(int handle, std::string_view what) {
-  const std::string text(what);
-  vq_printf(handle, "QEL %s not available yet; run stopped\n", text.c_str());
-  error_printf("QEL %s not available yet; run stopped\n", text.c_str());
-  purge_memory_table(handle);
-  return QelStep::end_failed;
-}
 
 std::int32_t run_qel_commands(int handle, qel_run_state& state) {
   const Control& control = state.parsed_script;

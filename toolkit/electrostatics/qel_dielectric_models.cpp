@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/electrostatics/dielectric_boundary_lists.h"
+#include "toolkit/electrostatics/qel_binding_solve_steps.h"
 #include "toolkit/electrostatics/dielectric_face_maps.h"
 #include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/surface_dielectric_models.h"
@@ -102,17 +103,19 @@ bool build_gaussian_maps(int handle, qel_run_state& state) {
   grid_zero_values(state.grid);
   const bool surface_charge = state.solvation_option != 0 && state.surface_charge_on != 0;
   if (state.exact_midpoints == 0 || surface_charge) {
-    map_density(handle, state);
+    if (!map_saved_density_pair(handle, state)) map_density(handle, state);
     if (surface_charge) save_density_for_surface_charge(handle, state);
   }
   if (state.exact_midpoints == 0) {
+    save_step_density(handle, state);
     if (state.calculate_forces != 0 && state.midpoint_weight != 0.0F) saved_copy(handle, state.grid, "gg_save.val");
     make_dielectric_map(state.grid, maps, state.inner_dielectric, state.outer_dielectric, state.a_parameter, 0, 2,
                         state.midpoint_weight);
   } else {
     map_exact_midpoints(handle, state, maps);
   }
-  make_dielectric_boundary_list(handle, maps, state.grid, &state.level_boundary_lists[0], 2);
+  make_dielectric_boundary_list(handle, maps, state.grid, &state.level_boundary_lists[0],
+                                level0_boundary_list_mode(state));
   vq_printf(handle, "number of boundary points= %d\n", state.level_boundary_lists[0].count);
   grid_zero_values(state.grid);
   return true;
@@ -146,11 +149,14 @@ void build_coarse_maps(int handle, qel_run_state& state) {
 }  // namespace
 
 bool build_dielectric_maps(int handle, qel_run_state& state) {
+  const std::string& model = state.model_name;
+  // Without a Gaussian density the binding energy still needs where the
+  // target's and the ligand's grids lie.
+  if (substring_position("gaussian", model.c_str()) == 0) save_step_density(handle, state);
   if (state.inner_dielectric == state.outer_dielectric) {
     fill_uniform_levels(state);
     return true;
   }
-  const std::string& model = state.model_name;
   if (substring_position("gaussian", model.c_str()) != 0) {
     if (!build_gaussian_maps(handle, state)) return false;
   } else if (leads(model, "accessible") || leads(model, "vanderwaals")) {

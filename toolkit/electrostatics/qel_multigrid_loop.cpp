@@ -9,6 +9,7 @@
 #include "toolkit/electrostatics/electrostatics_state.h"
 #include "toolkit/electrostatics/multigrid_relaxation.h"
 #include "toolkit/electrostatics/multigrid_transfers.h"
+#include "toolkit/electrostatics/qel_binding_solve_steps.h"
 #include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/qel_variables.h"
 #include "toolkit/electrostatics/uniform_lookup.h"
@@ -206,7 +207,14 @@ QelStep run_solve(int handle, qel_run_state& state, const action_command& entry)
   if (!set_up_solve_grids(handle, state, entry)) return QelStep::end_failed;
   if (!build_dielectric_maps(handle, state)) return QelStep::end_failed;
   if (!place_charges_and_boundary(handle, state)) return QelStep::end_failed;
-  const LoopOutcome loop = run_multigrid_loop(handle, state);
+  LoopOutcome loop = run_multigrid_loop(handle, state);
+  save_step_run(handle, state);
+  if (start_uniform_run(handle, state)) {
+    // The uniform run starts from the dielectric run's potential.
+    loop.iterations += run_multigrid_loop(handle, state).iterations;
+    save_step_run(handle, state);
+    finish_uniform_run(state);
+  }
   return hand_on_final_results(handle, state, loop.iterations, loop.start_seconds);
 }
 

@@ -191,6 +191,34 @@ struct qel_run_state {
   float* surface_charges = nullptr;     // "scrg"
   float* surface_potentials = nullptr;  // "spot"
   float* boundary_points = nullptr;     // three floats per level-0 boundary entry
+
+  // Descriptor step: the surface type (1 accessible, 2 molecular) is kept
+  // from one molecule to the next.
+  std::int32_t descriptor_surface_type = 0;
+
+  // Binding macro: the ligand as it was when the macro started, its results,
+  // and what the step solves keep for later steps.
+  std::int32_t run_docking_mode = 0;  // 0 none, 1-4 the docking function's switches
+  pdb_atom_record* ligand_atoms = nullptr;
+  float* ligand_radii = nullptr;
+  float* ligand_charges = nullptr;
+  float ligand_grid_energy = 0.0F;
+  float desolvation_energy = 0.0F;
+  float coulombic_energy = 0.0F;
+  float cutoff_coulombic_energy = 0.0F;
+  float docking_score = 0.0F;
+  grid_charge_list ligand_charge_list{};
+  float* tar_apot = nullptr;         // "tar_apot": potential at the target atoms
+  float* cmp_apot = nullptr;         // "cmp_apot": fine complex potential at every atom
+  float* cmp_apot_course = nullptr;  // "cmp_apot_course": coarse complex difference potential
+  plain_grid tar_gg{};               // Gaussian densities of target and ligand
+  plain_grid lig_gg{};
+  plain_grid tar_pot{};              // fine target potentials, real and uniform dielectric
+  plain_grid tar_pot_uni{};
+  plain_grid tar_pot_big{};          // coarse target potentials, real and uniform dielectric
+  plain_grid tar_pot_uni_big{};
+  plain_grid lig_pot{};
+  plain_grid cmp_course_grid{};      // coarse complex potential minus tar_pot_big
 };
 
 // The state a run starts from: the record's start values, the grid set-up

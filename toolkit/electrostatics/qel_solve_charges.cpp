@@ -8,6 +8,7 @@
 
 #include "toolkit/electrostatics/boundary_potentials.h"
 #include "toolkit/electrostatics/grid_charge_lists.h"
+#include "toolkit/electrostatics/qel_binding_solve_steps.h"
 #include "toolkit/electrostatics/qel_input_output.h"
 #include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/qel_variables.h"
@@ -32,11 +33,12 @@ constexpr float kNeighbourLattice = 606.4473876953125F;
 
 void spread_charges(int handle, qel_run_state& state) {
   plain_grid& grid = state.grid;
-  grid_zero_values(grid);
+  if (!keeps_grid_before_spreading(state)) grid_zero_values(grid);
   grid_mark_points(handle, state.atoms, state.atom_count, 0.0F, grid, 0, state.interpolation_method);
   grid_spread_points(handle, state.atoms, state.atom_count, state.charges, grid, 0, state.interpolation_method);
   collect_grid_charges_margin(handle, grid, 1, &state.level_charge_arrays[0]);
   charge_source_terms(state.level_charge_arrays[0], state.level_face_maps_table[0], grid.spacing, 0);
+  keep_ligand_charge_list(handle, state);
 }
 
 bool object_has_salt(int handle) { return vq_has_qel_salt_concentration(handle) == 1; }
@@ -66,7 +68,7 @@ void set_boundary_values(int handle, qel_run_state& state) {
   vq_printf(handle, "\ncalculating boundary potentials..%d\n", state.boundary_kind);
   grid_zero_faces(state.grid);
   const float salt = state.inner_dielectric == state.outer_dielectric ? 0.0F : state.salt_concentration;
-  const bool charged = state.absolute_charge > 0.0F;
+  bool charged = state.absolute_charge > 0.0F;
   if (state.boundary_kind == kBoundaryDipolar && charged) {
     charge_centres(state.atoms, state.charges, state.atom_count, state.outer_dielectric, salt, state.grid, 0);
   } else if (state.boundary_kind == kBoundaryFullCoulombic && charged) {
@@ -74,6 +76,7 @@ void set_boundary_values(int handle, qel_run_state& state) {
   } else if (state.boundary_kind == kBoundaryPreviousGrid) {
     grid_interpolate(state.gridB, state.grid, state.focussing_mode == 1 ? 3 : 0);
   }
+  charged = set_step_boundary_values(handle, state, charged);
   if (!charged) state.level_charge_arrays[0].count = -1;
   vq_printf(handle, "time taken for boundary calc= %g seconds\n", wall_seconds() - start);
 }

@@ -55,7 +55,9 @@ int lookup_uniform_energy(int handle, const pdb_atom_record* atoms, int n, const
 // Subtracts each charged atom's own grid self potential from potentials.
 int lookup_self_potential_correction(int handle, const pdb_atom_record* atoms, int n, const float* charges,
                                      float dielectric, plain_grid grid, int kind, float* potentials);
-// Half of the cross pair sum between the two sets.
+// Half of the cross pair sum between the two sets. Nothing calls it; the
+// half is kept as designed, though the interaction of two sets is the whole
+// sum: a caller wanting that doubles the result.
 int lookup_cross_energy(int handle, const pdb_atom_record* atoms_a, int count_a, const float* charges_a,
                         const pdb_atom_record* atoms_b, int count_b, const float* charges_b, float dielectric,
                         plain_grid grid, int kind, float* energy);

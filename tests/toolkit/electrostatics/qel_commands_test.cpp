@@ -244,15 +244,4 @@ TEST_F(QelCommandsTest, ExitKeepsTheArraysWhileTheNormalEndPurgesThem) {
   EXPECT_EQ(get_named_array("scratch", qel_), nullptr);
 }
 
-TEST_F(QelCommandsTest, CommandsNotBuiltEndTheRunAsAFailure) {
-  const ran r = run("macro:binding\n");
-  EXPECT_EQ(r.result, 0);
-  EXPECT_TRUE(contains(r.out, "QEL macro binding is not available yet; run stopped\n")) << r.out;
-  EXPECT_FALSE(contains(r.out, "exiting QEL"));
-  // Nothing after the refused command ran.
-  start_run_state(state_, qel_);
-  run("grid: spacing=0.5\nmacro:binding\ngrid: spacing=0.7\n");
-  EXPECT_FLOAT_EQ(state_.grid.spacing, 0.5F);
-}
-
 }  // namespace

@@ -275,11 +275,4 @@ TEST_F(QelMacroCommandsTest, FocussingWithoutAFineSpacingStopsTheRun) {
   EXPECT_EQ(occurrences(r.out, "Solve PB"), 0U);
 }
 
-TEST_F(QelMacroCommandsTest, BindingIsRefused) {
-  load_atoms(kOneIon);
-  const qel_testing::solve_run r = run(macro_script("macro: binding\n"));
-  EXPECT_EQ(r.result, 0);
-  EXPECT_TRUE(r.out.find("QEL macro binding is not available yet; run stopped\n") != std::string::npos) << r.out;
-}
-
 }  // namespace
