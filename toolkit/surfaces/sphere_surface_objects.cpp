@@ -32,6 +32,15 @@ std::optional<tk::MoleculeSpheres> surfacing_spheres(int molecule, const char* r
   return spheres;
 }
 
+// The surface of a molecule's spheres; false, with a queued error, when the
+// molecule gives none.
+bool build_molecule_surface(const char* kind, float resolution, int molecule, tk::SphereSurfaceArrays& arrays,
+                            const char* routine) {
+  const std::optional<tk::MoleculeSpheres> spheres = surfacing_spheres(molecule, routine);
+  return spheres && tk::build_sphere_surface(kind, spheres->coordinates.data(), spheres->radii.data(),
+                                             spheres->count, resolution, arrays, routine);
+}
+
 int store_surface(const tk::SphereSurfaceArrays& arrays, float resolution, int source, const char* name,
                   int* surface) {
   const int handle = vq_make_surface();
@@ -55,13 +64,8 @@ int surface_of_molecule(const char* kind, float resolution, int molecule, int* s
     error_printf("%s: no place for the surface handle\n", routine);
     return 0;
   }
-  const std::optional<tk::MoleculeSpheres> spheres = surfacing_spheres(molecule, routine);
-  if (!spheres) return 0;
   tk::SphereSurfaceArrays arrays;
-  if (!tk::build_sphere_surface(kind, spheres->coordinates.data(), spheres->radii.data(), spheres->count,
-                                resolution, arrays, routine)) {
-    return 0;
-  }
+  if (!build_molecule_surface(kind, resolution, molecule, arrays, routine)) return 0;
   return store_surface(arrays, resolution, molecule, kind, surface);
 }
 
@@ -84,13 +88,8 @@ int arrays_of_molecule(const char* kind, float resolution, int molecule, int* ve
     error_printf("%s: an output is missing\n", routine);
     return 0;
   }
-  const std::optional<tk::MoleculeSpheres> spheres = surfacing_spheres(molecule, routine);
-  if (!spheres) return 0;
   tk::SphereSurfaceArrays arrays;
-  if (!tk::build_sphere_surface(kind, spheres->coordinates.data(), spheres->radii.data(), spheres->count,
-                                resolution, arrays, routine)) {
-    return 0;
-  }
+  if (!build_molecule_surface(kind, resolution, molecule, arrays, routine)) return 0;
   tk::hand_out_sphere_surface(arrays, vertex_count, positions, normals, triangle_count, triangles, vertex_atoms);
   return 1;
 }
