@@ -2,11 +2,21 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <thread>
 
 #include "host/host_state.h"
 #include "runtime/print_engine.h"
 
 namespace vlt {
+
+namespace {
+
+// Once the process has begun to end, only the thread that ends it logs.
+bool mayLog(const HostState& host) {
+  return !host.shutting_down.load() || host.shutdown_thread.load() == std::this_thread::get_id();
+}
+
+}  // namespace
 
 // Three threads log; the lock keeps one v3File record from being used by
 // two of them at once.
@@ -15,6 +25,11 @@ void CoreLog(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   v3MutexLock(&host.log_lock, kV3MutexWait);
+  if (!mayLog(host)) {
+    v3MutexUnlock(&host.log_lock);
+    va_end(arguments);
+    return;
+  }
   if (host.echo) {
     va_list copy;
     va_copy(copy, arguments);

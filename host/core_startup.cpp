@@ -8,12 +8,14 @@
 #include "host/command_line.h"
 #include "host/core_log.h"
 #include "host/core_shutdown.h"
+#include "host/found_results.h"
 #include "host/frame_checksums.h"
 #include "host/host_state.h"
 #include "host/progress_file.h"
 #include "host/results_file.h"
 #include "host/shutdown_codes.h"
 #include "host/signal_handling.h"
+#include "host/uncaught_exceptions.h"
 #include "host/work_file_deletion.h"
 #include "host/work_thread.h"
 #include "host/work_unit_reader.h"
@@ -83,6 +85,8 @@ void chooseStart(const std::string& base) {
     DeleteFrameFiles(base.c_str());
     CoreLog("Starting from initial work packet\n\n");
   } else {
+    // Frame files a killed start left are rewritten from the checkpoint.
+    DeleteNumberedLeftovers(base.c_str());
     CoreLog("Restarting from checkpointed files.\n\n");
   }
 }
@@ -113,12 +117,16 @@ int runWorkThread() {
 
 int finishingCode(int status) {
   if (status != kWorkDone) return FILE_IO_ERROR;
+  ClaimFinishing();
   const HostNames& names = Host().names;
   if (WriteWorkResults(names.results.c_str()) != 0) {
     CoreLog("- Error: Could not write out results to file\n");
     return FILE_IO_ERROR;
   }
-  return DeleteFrameFiles(names.base.c_str()) == 0 ? FINISHED_UNIT : FILE_IO_ERROR;
+  ReachStage(CommitStage::results_written);
+  const int deleted = DeleteFrameFiles(names.base.c_str());
+  ReachStage(CommitStage::frame_files_deleted);
+  return deleted == 0 ? FINISHED_UNIT : FILE_IO_ERROR;
 }
 
 }  // namespace
@@ -142,6 +150,7 @@ void BuildFileNames() {
 }
 
 void RunCore(int count, char** arguments) {
+  EndOnUncaughtExceptions();
   HostState& host = Host();
   host.checksumming.store(0);
   host.priority_level = 1;
@@ -162,6 +171,7 @@ void RunCore(int count, char** arguments) {
 
   if (normal_mode == 0) runDeleteMode(base);
   loadWorkUnit(base);
+  FinishFoundResults();
   chooseStart(base);
   setUpProgress(base);
 

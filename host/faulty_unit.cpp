@@ -38,6 +38,7 @@ void ReportFaultyWorkUnit() {
   const std::string& base = host.names.base;
   CollectLogSection(base, EmptyEngineLog::accept);
   PrepareResultsHeader(kKindFaultyResults);
+  ClaimFinishing();
   // Without its report the server never learns of the fault; the unit stays
   // so that a later start, with room on the disk, can report it.
   if (WriteWorkResults(host.names.results.c_str()) != 0) StopOnFileError("Could not write the faulty-unit report");

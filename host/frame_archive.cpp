@@ -60,10 +60,6 @@ bool saveFrameChecksum(std::uint64_t length, const HashDigest& digest) {
          checksums.close() == 0;
 }
 
-void reachStage(CommitStage stage) {
-  if (Host().commit_probe) Host().commit_probe(stage);
-}
-
 // Until an empty read; a frame of an exact multiple of the piece size ends there too.
 bool copyToArchive(std::FILE* frame, v3File* archive) {
   std::array<char, kCopyPiece> piece;
@@ -71,7 +67,7 @@ bool copyToArchive(std::FILE* frame, v3File* archive) {
     const std::size_t got = std::fread(piece.data(), 1, piece.size(), frame);
     if (got == 0) return std::ferror(frame) == 0;
     if (!writeAll(archive, piece.data(), got)) return false;
-    reachStage(CommitStage::frame_piece_copied);
+    ReachStage(CommitStage::frame_piece_copied);
   }
 }
 
@@ -139,7 +135,7 @@ int AddToArc(int line_count, char* name, int length) {
     CoreLog("Warning: Could not save checksum for arf file\n");
     refuseFrame(frame_name, "Could not archive a frame");
   }
-  reachStage(CommitStage::checksum_recorded);
+  ReachStage(CommitStage::checksum_recorded);
   ScopedStream frame = OpenStream(frame_name, "rb");
   if (!frame) {
     CoreLog("Warning: Could not open file %.256s\n", frame_name);
@@ -149,9 +145,9 @@ int AddToArc(int line_count, char* name, int length) {
     CoreLog("Couldn't write xyz data to arcfile\n");
     refuseFrame(frame_name, "Could not archive a frame");
   }
-  reachStage(CommitStage::frame_archived);
+  ReachStage(CommitStage::frame_archived);
   if (!commitRestart()) refuseFrame(frame_name, "Could not put the new restart file in place");
-  reachStage(CommitStage::restart_committed);
+  ReachStage(CommitStage::restart_committed);
   checksumming.end();
 
   refreshDisplay(frame.get(), line_count);

@@ -20,6 +20,10 @@ LifelongState storage;
 
 HostState& Host() { return storage.state; }
 
+void ReachStage(CommitStage stage) {
+  if (storage.state.commit_probe) storage.state.commit_probe(stage);
+}
+
 void ResetHostState() {
   v3MutexFree(&storage.state.log_lock);
   std::destroy_at(&storage.state);

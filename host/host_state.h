@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "host/work_unit_header.h"
@@ -28,6 +29,10 @@ inline constexpr std::size_t kResultsPayloadLimit = 5242880;
 inline constexpr int kWorkRunning = 1;
 inline constexpr int kWorkDone = 0;
 inline constexpr int kWorkFailed = -1;
+
+inline constexpr int kUnitRunning = 0;
+inline constexpr int kUnitFinishing = 1;
+inline constexpr int kUnitInterrupted = 2;
 
 inline constexpr char kCoreTitle[] = "Veltrane Client Core";
 inline constexpr char kCoreVersionText[] = "243";
@@ -69,9 +74,18 @@ struct ResultSections {
   std::vector<std::uint8_t> summary;
 };
 
-// The steps of a frame commit after which a process death leaves a
-// different set of files behind.
-enum class CommitStage { checksum_recorded, frame_piece_copied, frame_archived, restart_committed };
+// The steps of a frame commit, and of the end of a finished unit, after
+// which a process death leaves a different set of files behind.
+enum class CommitStage {
+  checksum_recorded,
+  frame_piece_copied,
+  frame_archived,
+  restart_committed,
+  results_written,
+  archive_deleted,
+  frame_files_deleted,
+  work_files_deleted,
+};
 
 struct HostState {
   HostNames names;
@@ -93,6 +107,13 @@ struct HostState {
   std::atomic<int> work_status{kWorkRunning};
   std::atomic<int> checksumming{0};
   std::atomic<bool> shutting_down{false};
+  // The thread that ends the process: once it has begun, the others' log
+  // lines would land after the shutdown line, so they are dropped.
+  std::atomic<std::thread::id> shutdown_thread{};
+  // How the unit ends, claimed once by whichever comes first: the writing
+  // of its results (from then on an interrupt waits for the end) or an
+  // interrupt (then no results are begun).
+  std::atomic<int> unit_end{kUnitRunning};
 
   // Tests stop the process here to see what each stage of a frame commit
   // leaves behind; nothing else sets it.
@@ -100,6 +121,9 @@ struct HostState {
 };
 
 HostState& Host();
+
+// Tells the tests' probe, when one is set, that a stage was reached.
+void ReachStage(CommitStage stage);
 
 // Puts the state back as at process start (for tests that run host steps in-process).
 void ResetHostState();

@@ -17,6 +17,7 @@ enum ShutdownCode : int {
   FILE_IO_ERROR = 117,
   SLOT_IN_USE = 118,        // another core holds the slot; ends before any file is touched
   NO_ARCHIVE_MEMORY = 119,  // logged as UNKNOWN_ERROR
+  UNKNOWN_ERROR = 119,      // out of memory, or a failure nothing caught; the unit is kept
 };
 
 inline constexpr int kNoArgumentsExit = 243;  // started without any argument: version only

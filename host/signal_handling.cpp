@@ -24,6 +24,12 @@ void SignalCallback(int signal) {
     CoreLog("Received unknown signal from OS (%u). Ignoring...", number);
     return;
   }
+  // Once the results are begun the unit is finished: the thread that writes
+  // them ends the process with its own code after the clean-up.
+  if (!ClaimInterrupt()) {
+    CoreLog("Got kill while writing the results; finishing the unit first\n");
+    return;
+  }
   // A frame or digest half written would make the next start throw the run away.
   while (Host().checksumming.load() != 0) {
     CoreLog("Got kill during checksumming! Sleeping for 50ms...\n");

@@ -5,8 +5,14 @@
 
 namespace vlt {
 
-int DeleteFrameFiles(const char* base_name);      // .arc .dyn .bed .chk
+// .arc .dyn .bed .chk .dyn.new, and the numbered leftovers below
+int DeleteFrameFiles(const char* base_name);
+// Frame files of an earlier start that never reached the archive (-NNNN.arf),
+// numbered coordinate and velocity files (.NNNN, .NNNNv, with versions _N)
+// and versions of the failure dump (.err_N).
+int DeleteNumberedLeftovers(const char* base_name);
 int DeleteTemporaryFiles(const char* base_name);  // .key .prm .xyz
-int DeleteWorkFiles(const char* base_name);       // .dat, progress file, .err, .log, initial.pdb
+// .dat, progress file, .end, .err, .log, the results' .tmp, initial.pdb
+int DeleteWorkFiles(const char* base_name);
 
 }  // namespace vlt

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -113,7 +114,12 @@ bool readStoredPayload(v3File* file, const WorkUnitFields& fields, std::vector<s
     available = file_length > kHeaderSize ? file_length - kHeaderSize : 0;
   }
   const std::uint64_t wanted = std::min(sum, available);
-  if (!isCompressed(fields) && wanted < sum) return false;
+  if (!isCompressed(fields) && wanted < sum) {
+    // As text: the sum of three 32-bit lengths may not fit the log's %u.
+    CoreLog("- Fatal: Work unit is cut short: %.32s bytes after its header, %.32s expected\n",
+            std::to_string(wanted).c_str(), std::to_string(sum).c_str());
+    return false;
+  }
   stored.resize(wanted);
   if (wanted == 0) return true;
   std::uint64_t count = 0;
@@ -146,7 +152,12 @@ int readWorkUnit(const char* path) {
   if (file.open(path, kV3FileRead) != 0) return -1;
   std::array<std::uint8_t, kHeaderSize> header{};
   std::uint64_t count = 0;
-  if (v3FileRead(header.data(), &count, file.get(), kHeaderSize) != 0 || count != kHeaderSize) return -1;
+  if (v3FileRead(header.data(), &count, file.get(), kHeaderSize) != 0) return -1;
+  if (count != kHeaderSize) {
+    CoreLog("- Fatal: Work unit is cut short: %u bytes, less than its %u-byte header\n",
+            static_cast<unsigned>(count), static_cast<unsigned>(kHeaderSize));
+    return -1;
+  }
   WorkUnitHeader decoded;
   decoded.bytes = header;
   DecodeHeaderFields(decoded);

@@ -176,7 +176,8 @@ const ExitCase kCases[] = {
                        writeFile(t.unitPath(), unit.substr(0, unit.size() - 1));
                      }),
      .code = 117,
-     .log = {kUnreadable, shutdownLine("FILE_IO_ERROR\n")},
+     .log = {"- Fatal: Work unit is cut short: ", " bytes after its header, ", " expected\n", kUnreadable,
+             shutdownLine("FILE_IO_ERROR\n")},
      .not_in_log = {kBadSignature}},
     {.name = "TruncatedCompressedPayload",
      .prepare =
@@ -240,7 +241,13 @@ const ExitCase kCases[] = {
      .log = {kBanner, shutdownLine("BAD_FILE_FORMAT\n")},
      .not_in_log = {"PROJECT="}},
     {.name = "NoArchiveKeyword",
-     .prepare = packed(""),
+     // With numbered frames of an earlier try, versions included.
+     .prepare = then(packed(""),
+                     [](CoreTest& t) {
+                       for (const char* leftover : {".0003", ".0003_2", ".0003v", ".0003v_2", "-0004.arf", ".err_2"}) {
+                         writeFile(t.base() + leftover, "left over\n");
+                       }
+                     }),
      .code = 112,
      .log = {"Finished a frame (20)\n", "\nFinished Work Unit:\n",
              "VerifyARCFile: Couldn't open ARC file for verification\n",
@@ -248,11 +255,9 @@ const ExitCase kCases[] = {
      .not_in_log = {"Leaving Run"},
      .check =
          [](CoreTest& t) {
-           for (const char* extension : {".dyn", ".bed", ".key", ".prm", ".xyz"}) {
-             EXPECT_FALSE(exists(t.base() + extension)) << extension;
-           }
-           EXPECT_TRUE(exists(t.unitPath()));
-           EXPECT_FALSE(exists(t.resultsPath()));
+           // The unit stays for the next try, and nothing of this one.
+           expectFiles(t, {"current.xyz", "logfile_t1.txt", "wudata_t1.dat", "wudata_t1.log", "wuinfo_t1.dat",
+                           "wulock_t1.lck"});
          }},
     {.name = "EngineFatalStop",
      .prepare = packed("ARCHIVE\nDOUBLE-FATAL\n"),
@@ -289,21 +294,41 @@ const ExitCase kCases[] = {
            expectFiles(t, {"current.xyz", "logfile_t1.txt", "wudata_t1.arc", "wudata_t1.chk", "wudata_t1.dat",
                            "wudata_t1.dyn", "wudata_t1.log", "wuinfo_t1.dat", "wulock_t1.lck"});
          }},
+    {.name = "OutOfMemory",
+     .prepare = packed("ARCHIVE\nDOUBLE-NO-MEMORY 2\n"),
+     .code = 119,
+     .log = {"Finished a frame (2)\n", "Error: Out of memory\n", shutdownLine("UNKNOWN_ERROR\n")},
+     .check =
+         [](CoreTest& t) {
+           // As after an interrupt: the unit and its checkpoint stay, the engine's inputs go.
+           expectFiles(t, {"current.xyz", "logfile_t1.txt", "wudata_t1.arc", "wudata_t1.chk", "wudata_t1.dat",
+                           "wudata_t1.dyn", "wudata_t1.log", "wuinfo_t1.dat", "wulock_t1.lck"});
+         }},
     {.name = "Cleanup",
      .prepare = then(packed(),
                      [](CoreTest& t) {
                        for (const char* extension :
-                            {".arc", ".dyn", ".dyn.new", ".bed", ".chk", ".key", ".prm", ".xyz", ".log", ".err", ".end"}) {
+                            {".arc", ".dyn", ".dyn.new", ".bed", ".chk", ".key", ".prm", ".xyz", ".log", ".err", ".end",
+                             "-0007.arf", ".0003", ".0003_2", ".0003v", ".err_2"}) {
                          writeFile(t.base() + extension, "left over\n");
                        }
                        writeFile(t.progressPath(), std::string(512, '\0'));
+                       writeFile(t.resultsPath() + ".tmp", "cut results\n");
+                       // Other slots' files, whose names begin alike, stay.
+                       for (const char* other : {"wudata_t10.0003", "wudata_t1.0003.dat", "wudata_t2-0007.arf"}) {
+                         writeFile(t.inDirectory(other), "another slot\n");
+                       }
                      }),
      .arguments = normalAnd("-cleanup"),
      .code = 101,
      .log = {kBanner, "Delete mode\n", "Deleting frame files\n", "Deleting work files\n",
              shutdownLine("SPECIAL_EXIT\n")},
      .not_in_log = {"Deleting work files for given suffix"},
-     .check = [](CoreTest& t) { expectFiles(t, {"logfile_t1.txt", "wulock_t1.lck"}); }},
+     .check =
+         [](CoreTest& t) {
+           expectFiles(t, {"logfile_t1.txt", "wulock_t1.lck", "wudata_t10.0003", "wudata_t1.0003.dat",
+                           "wudata_t2-0007.arf"});
+         }},
 };
 
 // Expected texts name the unit's base name as {base}.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int kFrames = 20;
 constexpr int kStoppedFrame = 5;
+
+// What a slot holds once its unit is finished and its results wait for the client.
+const std::set<std::string> kFinishedSlot = {"current.xyz", "logfile_t1.txt", "wulock_t1.lck", "wuresults_t1.dat"};
 
 // A hundred atoms make a frame longer than the host's 4096-byte copy piece,
 // so a stop after the first piece leaves half a frame in the archive.
@@ -59,6 +63,8 @@ class CommitStageTest : public CoreTest, public ::testing::WithParamInterface<St
     const UnpackedResults results = unpack(resultsPath());
     ASSERT_EQ(results.code, 0);
     EXPECT_EQ(results.archive, expectedArchiveSection(spec, kFrames));
+    // A frame file the kill left on its way into the archive is gone too.
+    EXPECT_EQ(directoryListing(work_.path()), kFinishedSlot);
   }
 };
 
@@ -78,8 +84,8 @@ TEST_P(CommitStageTest, AnInterruptWaitsForTheCommitToEnd) {
   stopAt("double-term-at");
   ASSERT_EQ(runCore().code, 102) << coreLog();
   const std::string log = coreLog();
-  // The work thread may still log the frame it finished while the core ends.
-  EXPECT_NE(log.find("\nVeltrane2 Core Shutdown: INTERRUPTED\n"), std::string::npos) << log;
+  // Nothing the work thread does meanwhile reaches the log after its end.
+  EXPECT_TRUE(log.ends_with("\nVeltrane2 Core Shutdown: INTERRUPTED\n")) << log;
   const std::string waited = "Got kill during checksumming! Sleeping for 50ms...\n";
   EXPECT_EQ(log.find(waited) != std::string::npos, GetParam().inside_commit) << log;
   expectResumedFrom(GetParam().inside_commit ? kStoppedFrame : GetParam().after_kill, spec);
@@ -100,6 +106,74 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// The moments after the results stand whole under their own name: the
+// clean-up of the frame and work files. From then on the unit is finished.
+struct EndStageCase {
+  const char* stage;
+  int next_code;  // of the start after a kill: 100, or 116 once the unit itself is gone
+};
+
+void PrintTo(const EndStageCase& row, std::ostream* out) { *out << row.stage; }
+
+class EndStageTest : public CoreTest, public ::testing::WithParamInterface<EndStageCase> {
+ public:
+  void stopAt(const char* marker) {
+    writeFile(inDirectory(marker), std::string(GetParam().stage) + " " + std::to_string(kFrames));
+  }
+};
+
+TEST_P(EndStageTest, AKillNeverMakesTheNextStartComputeTheUnitAgain) {
+  ASSERT_TRUE(pack(UnitSpec{}));
+  stopAt("double-kill-at");
+  ASSERT_EQ(runCore().code, -SIGKILL) << coreLog();
+  const std::string results = readFile(resultsPath());
+  ASSERT_EQ(unpack(resultsPath()).code, 0);
+
+  EXPECT_EQ(runCore().code, GetParam().next_code) << coreLog();
+  EXPECT_EQ(coreLog().find("Finished a frame"), std::string::npos) << coreLog();
+  EXPECT_EQ(readFile(resultsPath()), results);
+  EXPECT_EQ(directoryListing(work_.path()), kFinishedSlot);
+}
+
+TEST_P(EndStageTest, AnInterruptWaitsForTheFinishedEnd) {
+  const UnitSpec spec;
+  ASSERT_TRUE(pack(spec));
+  stopAt("double-term-at");
+  ASSERT_EQ(runCore().code, 100) << coreLog();
+  EXPECT_TRUE(coreLog().ends_with("\nVeltrane2 Core Shutdown: FINISHED_UNIT\n")) << coreLog();
+  const UnpackedResults unpacked = unpack(resultsPath());
+  ASSERT_EQ(unpacked.code, 0);
+  EXPECT_EQ(unpacked.archive, expectedArchiveSection(spec, kFrames));
+  EXPECT_EQ(directoryListing(work_.path()), kFinishedSlot);
+}
+
+INSTANTIATE_TEST_SUITE_P(CoreProcess, EndStageTest,
+                         ::testing::Values(EndStageCase{"results-written", 100}, EndStageCase{"archive-deleted", 100},
+                                           EndStageCase{"frame-files-deleted", 100},
+                                           EndStageCase{"work-files-deleted", 116}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param.stage)) {
+                             if (c != '-') name += c;
+                           }
+                           return name;
+                         });
+
+// A faulty unit's report counts as its results: a kill after it is written
+// ends the next start as a faulty unit again, without running the engine.
+class FaultyEndTest : public CoreTest {};
+
+TEST_F(FaultyEndTest, AKillAfterTheReportEndsTheNextStartAsFaultyWithoutTheEngine) {
+  ASSERT_TRUE(pack(largeFrames("ARCHIVE\nDOUBLE-FATAL\n")));
+  writeFile(inDirectory("double-kill-at"), "archive-deleted 0");
+  ASSERT_EQ(runCore().code, -SIGKILL) << coreLog();
+  const std::string report = readFile(resultsPath());
+  EXPECT_EQ(runCore().code, 114) << coreLog();
+  EXPECT_EQ(coreLog().find("MORVIN"), std::string::npos) << coreLog();
+  EXPECT_EQ(readFile(resultsPath()), report);
+  EXPECT_EQ(directoryListing(work_.path()), kFinishedSlot);
+}
 
 class FullDiskTest : public CoreTest {};
 

@@ -8,12 +8,14 @@
 //
 // Test modes, from the key file: DOUBLE-FATAL (fatal stop before the first
 // frame), DOUBLE-SIGNAL k (SIGTERM to itself after frame k), DOUBLE-SLOW ms
-// (a pause after every frame). From marker files beside the work files, so
+// (a pause after every frame), DOUBLE-NO-MEMORY k (memory runs out after
+// frame k). From marker files beside the work files, so
 // that the signed unit stays the same between two starts:
 // "double-kill-after" holding k (SIGKILL after frame k, marker removed
 // first), "double-kill-at" and "double-term-at" holding a commit stage and
 // a frame ("frame-archived 5": SIGKILL, or SIGTERM and go on, at that stage
-// of frame 5's commit; the marker is removed first) and "double-snapshots"
+// of frame 5's commit, or of the unit's end after frame 5; the marker is
+// removed first) and "double-snapshots"
 // (a copy of the progress file after every frame,
 // "progress-after-NNNN.bin").
 
@@ -29,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -72,6 +75,7 @@ struct Script {
   bool fatal_before_frames = false;
   int signal_after_frame = 0;  // 0: never
   int pause_ms = 0;
+  int out_of_memory_after_frame = 0;  // 0: never
 };
 
 struct FileCloser {
@@ -108,6 +112,7 @@ Script readScript(const std::string& key_path) {
     if (keyword == "DOUBLE-FATAL") script.fatal_before_frames = true;
     if (keyword == "DOUBLE-SIGNAL") words >> script.signal_after_frame;
     if (keyword == "DOUBLE-SLOW") words >> script.pause_ms;
+    if (keyword == "DOUBLE-NO-MEMORY") words >> script.out_of_memory_after_frame;
   }
   return script;
 }
@@ -139,8 +144,36 @@ std::string stageName(vlt::CommitStage stage) {
     case vlt::CommitStage::frame_piece_copied: return "frame-piece-copied";
     case vlt::CommitStage::frame_archived: return "frame-archived";
     case vlt::CommitStage::restart_committed: return "restart-committed";
+    case vlt::CommitStage::results_written: return "results-written";
+    case vlt::CommitStage::archive_deleted: return "archive-deleted";
+    case vlt::CommitStage::frame_files_deleted: return "frame-files-deleted";
+    case vlt::CommitStage::work_files_deleted: return "work-files-deleted";
   }
   return {};
+}
+
+// The stop the double watches for. It outlives the double: the stages of a
+// unit's end come after the engine has returned, on the host's main thread.
+struct StageWatch {
+  StageStop stop;
+  int frame = 0;  // the frame being saved, or the last one after the run
+  bool await_end = false;
+};
+
+StageWatch& stageWatch() {
+  static StageWatch watch;
+  return watch;
+}
+
+// A SIGTERM is followed by a pause, so that the host's signal thread sees
+// the stage, and after the frame by a wait for the host's end.
+void reachStage(const std::string& stage) {
+  StageWatch& watch = stageWatch();
+  if (watch.stop.signal == 0 || stage != watch.stop.stage || watch.frame != watch.stop.frame) return;
+  const int signal = std::exchange(watch.stop.signal, 0);
+  kill(getpid(), signal);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  watch.await_end = true;
 }
 
 class EngineDouble {
@@ -168,8 +201,8 @@ class EngineDouble {
 
     readCoordinates();
     script_ = readScript(base_ + ".key");
-    stage_stop_ = readStageStop(directory_);
-    vlt::Host().commit_probe = [this](vlt::CommitStage stage) { reachStage(stageName(stage)); };
+    stageWatch().stop = readStageStop(directory_);
+    vlt::Host().commit_probe = [](vlt::CommitStage stage) { reachStage(stageName(stage)); };
     const int offset = framesDone();
     std::fprintf(log_.get(), " Atoms %d, Temperature %.2f K, Save Interval %ld, Frame Offset %d\n",
                  atoms_, temperature, steps_per_frame, offset);
@@ -233,16 +266,6 @@ class EngineDouble {
     char count[8];
     std::snprintf(count, sizeof count, "%6d", atoms_);
     return title_.empty() ? std::string(count) : std::string(count) + "  " + title_;
-  }
-
-  // A SIGTERM is followed by a pause, so that the host's signal thread sees
-  // the stage, and after the frame by a wait for the host's end.
-  void reachStage(const std::string& stage) {
-    if (stage_stop_.signal == 0 || stage != stage_stop_.stage || frame_ != stage_stop_.frame) return;
-    const int signal = std::exchange(stage_stop_.signal, 0);
-    kill(getpid(), signal);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    await_end_ = true;
   }
 
   void awaitEnd() const {
@@ -309,7 +332,7 @@ class EngineDouble {
   }
 
   void saveFrame(int frame, int done) {
-    frame_ = frame;
+    stageWatch().frame = frame;
     writeRestart(frame);
     reachStage("restart-sealed");
     if (script_.archive) {
@@ -346,7 +369,8 @@ class EngineDouble {
       kill(getpid(), SIGTERM);
       awaitEnd();
     }
-    if (await_end_) awaitEnd();
+    if (stageWatch().await_end) awaitEnd();
+    if (script_.out_of_memory_after_frame == frame) throw std::bad_alloc();
     if (script_.pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script_.pause_ms));
   }
 
@@ -357,9 +381,6 @@ class EngineDouble {
   std::string progress_;
   EngineLog log_;
   Script script_;
-  StageStop stage_stop_;
-  int frame_ = 0;  // the frame being saved
-  bool await_end_ = false;
   int atoms_ = 0;
   std::string title_;
 };

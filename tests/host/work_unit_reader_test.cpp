@@ -74,19 +74,23 @@ TEST_F(WorkUnitReaderTest, OnlyTheFlagValueOneMeansCompressed) {
 
 TEST_F(WorkUnitReaderTest, ARawUnitMustHoldTheWholePayloadAndMayHoldMore) {
   const std::string file = UnitBytes{}.file(key_);
+  const std::size_t payload = UnitBytes{}.payload().size();
   writeFile(unitPath(), file.substr(0, file.size() - 1));
   EXPECT_EQ(read(), -1);
+  EXPECT_EQ(coreLog(), "- Fatal: Work unit is cut short: " + std::to_string(payload - 1) + " bytes after its header, " +
+                           std::to_string(payload) + " expected\n");
   writeFile(unitPath(), file + "trailing bytes that nothing reads");
   EXPECT_EQ(read(), 0) << coreLog();
   EXPECT_EQ(vlt::Host().payload.size(), UnitBytes{}.payload().size());
 }
 
-TEST_F(WorkUnitReaderTest, AMissingOrShortHeaderFailsSilently) {
-  EXPECT_EQ(read(), -1);
-  writeFile(unitPath(), UnitBytes{}.header().substr(0, 511));
+TEST_F(WorkUnitReaderTest, AMissingUnitFailsSilentlyAndACutHeaderSaysHowLongItIs) {
   EXPECT_EQ(read(), -1);
   EXPECT_EQ(vlt::ReadWorkUnit(nullptr), -1);
   EXPECT_EQ(coreLog(), "");
+  writeFile(unitPath(), UnitBytes{}.header().substr(0, 511));
+  EXPECT_EQ(read(), -1);
+  EXPECT_EQ(coreLog(), "- Fatal: Work unit is cut short: 511 bytes, less than its 512-byte header\n");
 }
 
 TEST_F(WorkUnitReaderTest, TheStreamMustDecodeToExactlyTheTextLengths) {

@@ -3,16 +3,21 @@
 // single ion whose solvation energy is checked against the continuum of the
 // solver's own dielectric model.
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/host/core_process.h"
 #include "tests/host/real/ethanol_parameters.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/toolkit/electrostatics/gaussian_model_reference.h"
 
 namespace vlt_test {
@@ -125,6 +130,27 @@ TEST_F(PbUnitTest, AClusterWithThePoissonBoltzmannTermEndsWithSignedResults) {
   EXPECT_EQ(results.log.find("NaN"), std::string::npos);
   // The term's first-call molecule file is a work file, gone with the unit.
   EXPECT_FALSE(std::filesystem::exists(inDirectory("initial.pdb")));
+}
+
+// An interrupt ends the core at once wherever its work thread is, inside
+// the solver's parallel loops included: every start ends 102, and nothing
+// the work thread does meanwhile reaches the log after the shutdown line.
+// Each start resumes the last one's checkpoint, so the moments vary.
+TEST_F(PbUnitTest, AnInterruptAtAnyMomentOfTheTermEndsWithInterrupted) {
+  UnitSpec spec = clusterUnit();
+  spec.keys = "ARCHIVE\nEXTRATERM\n";
+  spec.steps = 100000;
+  ASSERT_TRUE(pack(spec));
+  for (const int delay_ms : {0, 150, 300, 450, 600, 800, 1000, 1300}) {
+    const auto core = startCore();
+    ASSERT_TRUE(waitUntil([&] { return coreLog().find("PROJECT=") != std::string::npos; }, std::chrono::seconds(60)));
+    // The engine starts half a second after that line and solves from its first step.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500 + delay_ms));
+    ASSERT_EQ(kill(core->pid(), SIGTERM), 0);
+    EXPECT_EQ(core->wait(), 102) << "after " << delay_ms << " ms\n" << coreLog();
+    EXPECT_TRUE(coreLog().ends_with("\nVeltrane2 Core Shutdown: INTERRUPTED\n")) << coreLog();
+    ASSERT_TRUE(exists(unitPath()));
+  }
 }
 
 TEST_F(PbUnitTest, AnIonsSolvationEnergyIsTheModelsContinuumValue) {
