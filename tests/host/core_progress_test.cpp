@@ -70,9 +70,9 @@ struct Cadence {
 
 void PrintTo(const Cadence& row, std::ostream* out) { *out << row.name; }
 
-class FrameCadenceTest : public CoreTest, public ::testing::WithParamInterface<Cadence> {};
+class FramesAcrossResumesTest : public CoreTest, public ::testing::WithParamInterface<Cadence> {};
 
-TEST_P(FrameCadenceTest, EveryResumeCountsTheFramesTheEngineWrites) {
+TEST_P(FramesAcrossResumesTest, EveryResumeCountsTheFramesTheEngineWrites) {
   constexpr std::uint32_t kFrames = 10;
   const Cadence& row = GetParam();
   UnitSpec spec;
@@ -116,7 +116,7 @@ TEST_P(FrameCadenceTest, EveryResumeCountsTheFramesTheEngineWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CoreProcess, FrameCadenceTest,
+    CoreProcess, FramesAcrossResumesTest,
     ::testing::Values(Cadence{"Interval0_01psStep1fs", 1.0f, 0.1f, 10, 0},
                       Cadence{"Interval0_06psStep2fsAndStepsPastTheLastFrame", 2.0f, 0.6f, 30, 7},
                       Cadence{"Interval0_12psStep2fs", 2.0f, 1.2f, 60, 0},
