@@ -1,5 +1,6 @@
 #include "host/core_startup.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -96,7 +97,7 @@ void setUpProgress(const std::string& base) {
   if (CheckFrameCount(&code) != 0) CoreShutdown(code);
   SetupProgress(base.c_str());
   const ProgressRecord& progress = Host().progress;
-  const std::uint32_t remaining = progress.total_frames - progress.frames_completed;
+  const std::uint32_t remaining = progress.total_frames - std::min(progress.frames_completed, progress.total_frames);
   CoreLog("Protein: %.256s\n", progress.protein);
   CoreLog("- Frames Completed: %u, Remaining: %u\n", progress.frames_completed, remaining);
   CoreLog("- Dynamic steps required: %u\n\n", remaining * progress.steps_per_frame);

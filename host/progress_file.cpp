@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
+#include "engine/setup/host_callbacks.h"
 #include "host/core_log.h"
 #include "host/frame_checksums.h"
 #include "host/host_state.h"
@@ -26,7 +26,6 @@ constexpr std::size_t kStepsPerFrameOffset = 0x05C;
 constexpr std::size_t kProteinStart = 8;
 constexpr std::size_t kProteinLimit = 40;
 constexpr std::size_t kFrameTextLimit = 999;
-constexpr long double kFramesLimit = 4294967296.0L;
 
 using RecordBytes = std::array<std::uint8_t, kRecordSize>;
 
@@ -45,15 +44,6 @@ RecordBytes serialise(const ProgressRecord& record) {
   return bytes;
 }
 
-// Steps times time step over the frame interval in femtoseconds, truncated;
-// nothing when that is not a count of at least one frame that fits 32 bits.
-std::optional<std::uint32_t> totalFrames(const WorkUnitFields& fields) {
-  const long double frames = static_cast<long double>(fields.step_count) * fields.time_step /
-                             (static_cast<long double>(fields.frame_interval) * 1000 / 10);
-  if (!(frames >= 1) || frames >= kFramesLimit) return std::nullopt;
-  return static_cast<std::uint32_t>(frames);
-}
-
 // From the ninth character of the coordinate text up to its line feed, at most 40.
 std::string_view proteinName(std::string_view coordinates) {
   coordinates = coordinates.substr(0, coordinates.find('\0'));
@@ -64,12 +54,27 @@ std::string_view proteinName(std::string_view coordinates) {
 
 }  // namespace
 
+// The header's run settings as the work thread hands them to the engine.
+int UnitStepsPerFrame(const WorkUnitFields& fields) {
+  return StepsPerFrame(static_cast<double>(fields.time_step), FrameIntervalInPicoseconds(fields));
+}
+
+std::uint32_t UnitFrameCount(const WorkUnitFields& fields) {
+  return static_cast<std::uint32_t>(FramesOfSteps(fields.step_count, UnitStepsPerFrame(fields)));
+}
+
 int CheckFrameCount(int* code) {
   if (code != nullptr) *code = 0;
   const WorkUnitFields& fields = Host().header.fields;
-  if (totalFrames(fields)) return 0;
-  CoreLog("Error: Work unit's run settings give no frames (nsteps: %u dt: %f dt_dump: %f)\n", fields.step_count,
-          static_cast<double>(fields.time_step), static_cast<double>(fields.frame_interval));
+  if (fields.step_count > kMostSteps) {
+    CoreLog("Error: Work unit's step count is more than the engine can run (nsteps: %u, at most %u)\n",
+            fields.step_count, static_cast<unsigned>(kMostSteps));
+  } else if (fields.time_step > 0 && fields.frame_interval > 0 && UnitFrameCount(fields) != 0) {
+    return 0;
+  } else {
+    CoreLog("Error: Work unit's run settings give no frames (nsteps: %u dt: %f dt_dump: %f)\n", fields.step_count,
+            static_cast<double>(fields.time_step), static_cast<double>(fields.frame_interval));
+  }
   if (code != nullptr) *code = BAD_FILE_FORMAT;
   return -1;
 }
@@ -77,24 +82,22 @@ int CheckFrameCount(int* code) {
 unsigned SetupProgress(const char* base_name) {
   HostState& host = Host();
   WorkUnitFields& fields = host.header.fields;
-  const std::uint32_t steps = fields.step_count;
-  const auto completed = static_cast<std::uint32_t>(std::max(ReadFrameCount(base_name), 0));
-  const std::uint32_t total = totalFrames(fields).value_or(0);
-  std::uint32_t remaining = steps;
-  std::uint32_t steps_per_frame = 0;
-  if (total != 0) {
-    // The product in 64 bits: steps times frames done passes 2^32 in long units.
-    remaining = steps - static_cast<std::uint32_t>(std::uint64_t{steps} * completed / total);
-    steps_per_frame = steps / total;
-  }
+  const std::uint32_t completed = static_cast<std::uint32_t>(std::max(ReadFrameCount(base_name), 0));
+  const int steps_per_frame = UnitStepsPerFrame(fields);
+  // The steps of the frames done come off, never more than the unit has: a
+  // start killed after the last frame still runs the steps past it (they
+  // end with the run summary), or none.
+  const std::uint64_t done_steps = std::uint64_t{completed} * static_cast<std::uint64_t>(steps_per_frame);
+  const std::uint32_t remaining =
+      done_steps < fields.step_count ? fields.step_count - static_cast<std::uint32_t>(done_steps) : 0;
 
   ProgressRecord& record = host.progress;
   record = ProgressRecord{};
   const std::string_view name = proteinName(host.texts.coordinates);
   name.copy(record.protein, name.size());
-  record.total_frames = total;
+  record.total_frames = UnitFrameCount(fields);
   record.frames_completed = completed;
-  record.steps_per_frame = steps_per_frame;
+  record.steps_per_frame = static_cast<std::uint32_t>(steps_per_frame);
 
   fields.step_count = remaining;
   StoreHeaderWord(host.header, header_offset::step_count, remaining);

@@ -102,7 +102,7 @@ void* WorkThread(void* status_address) {
   const WorkUnitFields& fields = host.header.fields;
   int step_count = static_cast<int>(fields.step_count);
   double time_step = fields.time_step;
-  double frame_interval = static_cast<double>(fields.frame_interval) / 10.0;  // 0.1 ps units to ps
+  double frame_interval = FrameIntervalInPicoseconds(fields);
   double temperature = fields.temperature;
   HostEngineCallbacks callbacks;
   const int result = Run(callbacks, step_count, time_step, frame_interval, temperature, host.names.base.c_str(),

@@ -71,6 +71,11 @@ struct WorkUnitFields {
   std::uint32_t compression_request = 0;
 };
 
+// The frame interval in ps, as the engine is given it.
+inline double FrameIntervalInPicoseconds(const WorkUnitFields& fields) {
+  return static_cast<double>(fields.frame_interval) / 10.0;
+}
+
 struct WorkUnitHeader {
   std::array<std::uint8_t, kHeaderSize> bytes{};
   WorkUnitFields fields;

@@ -1,6 +1,5 @@
 #include "engine/dynamics/dynamic.h"
 
-#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,16 +16,13 @@
 #include "engine/setup/coordinate_file.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
+#include "engine/setup/frame_cadence.h"
 #include "engine/setup/text_scanners.h"
 
 namespace vlt {
 namespace {
 
 using engine::Engine;
-
-constexpr double kFemtosecondsToPicoseconds = 0.001;
-constexpr double kDefaultTimeStep = 1.0;       // fs
-constexpr double kDefaultFrameInterval = 0.1;  // ps
 
 // The piston starts from the cell's own volume: the replica lengths would
 // scale the cell at the first piston step whenever replicas are in use.
@@ -50,19 +46,18 @@ void setRunParameters(Engine& e, double& time_step, double& frame_interval, doub
   bath.target_temperature = temperature;
   bath.volume = cellVolume(e.periodic_box);
   bath.volume_velocity = 0.0;
-  time_step = (time_step > 0.0 ? time_step : kDefaultTimeStep) * kFemtosecondsToPicoseconds;
-  if (frame_interval <= 0.0) frame_interval = kDefaultFrameInterval;
+  time_step = TimeStepInPicoseconds(time_step);
+  frame_interval = FrameIntervalOrDefault(frame_interval);
   if (e.periodic_box.use_box == 0) bath.isothermal = 1;
 }
 
-// Steps per frame, rounded half away from zero; a frame interval below
-// half a step would write no frame and divide by zero in the frame cadence.
+// Steps per frame by the rule the host counts its frames with; a frame
+// interval below half a step would write no frame and divide by zero in the
+// frame cadence.
 void setSaveInterval(Engine& e, double time_step, double frame_interval) {
-  const double steps = std::round(frame_interval / time_step);
-  if (!(steps >= 1.0) || steps > 2147483647.0) {
-    engine::fatalWith(e, " DYNAMIC  --  The Frame Interval must be at least Half a Time Step");
-  }
-  e.md_run_state.save_interval = static_cast<int>(steps);
+  const int steps = SaveInterval(time_step, frame_interval);
+  if (steps == 0) engine::fatalWith(e, " DYNAMIC  --  The Frame Interval must be at least Half a Time Step");
+  e.md_run_state.save_interval = steps;
 }
 
 void writeBanner(Engine& e) {

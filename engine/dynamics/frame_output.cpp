@@ -8,6 +8,7 @@
 #include "engine/setup/coordinate_file.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
+#include "engine/setup/frame_cadence.h"
 #include "engine/setup/record_format.h"
 #include "engine/setup/restart_file.h"
 #include "engine/setup/text_scanners.h"
@@ -104,7 +105,7 @@ std::string frameNumeral(int frame) {
 void checkFrameNumbers(Engine& e) {
   const MdRunState& run = e.md_run_state;
   if (run.save_interval <= 0) refuseSaveInterval(e);
-  const int last_frame = std::max(run.run_steps, 0) / run.save_interval + e.file_names.frame_offset;
+  const int last_frame = static_cast<int>(FramesOfSteps(run.run_steps, run.save_interval)) + e.file_names.frame_offset;
   if (last_frame > kLastFrameNumber) refuseFrameNumber(e, last_frame);
 }
 

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+// The frame cadence is part of what the two agree on: the host counts the
+// frames that the engine writes.
+#include "engine/setup/frame_cadence.h"
+
 namespace vlt {
 
 // Fixed text widths shared by host and engine.

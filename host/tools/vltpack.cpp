@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/setup/host_callbacks.h"
 #include "host/payload_coding.h"
+#include "host/progress_file.h"
 #include "host/tools/tool_support.h"
 #include "host/work_unit_header.h"
 #include "host/work_unit_signature.h"
@@ -38,10 +40,17 @@ constexpr int kWorkUnitBlockSize = 9;
 constexpr std::size_t kKeyLineWidth = 80;
 constexpr std::size_t kKeywordWidth = 20;
 
+// Steps times time step over frame interval, from the numbers as given, lies
+// within this much (relative) of a whole count when that count is meant: the
+// decimals' binary values are off by far less.
+constexpr double kWholeFrames = 1e-9;
+
 struct RunSettings {
   std::uint32_t steps = 0;
-  float time_step = 0;       // fs
-  float frame_interval = 0;  // units of 0.1 ps, as stored
+  double given_time_step = 0;       // fs, as given
+  double given_frame_interval = 0;  // ps, as given
+  float time_step = 0;              // fs
+  float frame_interval = 0;         // units of 0.1 ps, as stored
   float temperature = 0;
   std::array<std::uint32_t, 4> identifier{};
 };
@@ -77,8 +86,14 @@ double positive(const CommandLine& line, const std::string& option) {
 RunSettings parseSettings(const CommandLine& line) {
   RunSettings settings;
   settings.steps = ParseCount(line.value("--steps"), "--steps");
-  settings.time_step = static_cast<float>(positive(line, "--dt"));
-  settings.frame_interval = static_cast<float>(positive(line, "--frame-interval") * 10.0);
+  if (settings.steps > kMostSteps) {
+    throw UsageError("--steps must be at most " + std::to_string(kMostSteps) +
+                     ": the engine counts the steps of a run in a signed 32-bit integer");
+  }
+  settings.given_time_step = positive(line, "--dt");
+  settings.given_frame_interval = positive(line, "--frame-interval");
+  settings.time_step = static_cast<float>(settings.given_time_step);
+  settings.frame_interval = static_cast<float>(settings.given_frame_interval * 10.0);
   settings.temperature = static_cast<float>(ParseNumber(line.value("--temperature"), "--temperature"));
   if (settings.temperature < 0) throw UsageError("--temperature must not be negative");
   settings.identifier = parseIdentifier(line.value("--id"));
@@ -120,22 +135,60 @@ bool hasKeyword(const std::vector<std::uint8_t>& keys, std::string_view keyword)
   return false;
 }
 
-// The frames as the core counts them: steps times the time step over the
-// frame interval in femtoseconds, from the stored single-precision values.
-void warnAboutFrames(const RunSettings& settings) {
-  const long double frame_fs = static_cast<long double>(settings.frame_interval) * 1000 / 10;
-  const long double frames = static_cast<long double>(settings.steps) * settings.time_step / frame_fs;
-  if (frames < 1) {
+// The frames the given numbers make: steps times the time step over the
+// frame interval, whole when within rounding of a whole count, else cut.
+struct MeantFrames {
+  double quotient = 0;
+  double count = 0;
+  bool whole = false;
+};
+
+MeantFrames meantFrames(const RunSettings& settings) {
+  const double frames = settings.steps * settings.given_time_step / (settings.given_frame_interval * 1000.0);
+  const double nearest = std::round(frames);
+  if (std::fabs(frames - nearest) <= kWholeFrames * std::max(1.0, frames)) return {frames, nearest, true};
+  return {frames, std::floor(frames), false};
+}
+
+std::string frameCountMismatch(const RunSettings& settings, double meant, int steps_per_frame,
+                               std::uint32_t written) {
+  char text[512];
+  if (steps_per_frame == 0) {
+    std::snprintf(text, sizeof text,
+                  "%u steps of %g fs with a frame every %g ps make %.0f frames, but the core writes none: the "
+                  "frame interval is less than half a time step",
+                  settings.steps, settings.given_time_step, settings.given_frame_interval, meant);
+  } else {
+    std::snprintf(text, sizeof text,
+                  "%u steps of %g fs with a frame every %g ps make %.0f frames, but the core writes %u: it takes "
+                  "the frame interval as %d steps; give a frame interval that is a whole number of time steps",
+                  settings.steps, settings.given_time_step, settings.given_frame_interval, meant, written,
+                  steps_per_frame);
+  }
+  return text;
+}
+
+// Refuses settings whose frames the core would count otherwise than the
+// numbers given make; warns of frames that are not whole or not there.
+void checkFrames(const RunSettings& settings) {
+  WorkUnitFields fields;
+  fields.step_count = settings.steps;
+  fields.time_step = settings.time_step;
+  fields.frame_interval = settings.frame_interval;
+  const int steps_per_frame = UnitStepsPerFrame(fields);
+  const std::uint32_t written = UnitFrameCount(fields);
+  const MeantFrames meant = meantFrames(settings);
+  if (meant.count != written) throw ToolError(frameCountMismatch(settings, meant.count, steps_per_frame, written));
+  if (written == 0) {
     std::fprintf(stderr,
                  "vltpack: warning: %u steps of %g fs do not fill one frame interval of %g ps; "
                  "the core refuses a unit without frames\n",
-                 settings.steps, static_cast<double>(settings.time_step), static_cast<double>(frame_fs / 1000));
-  } else if (frames != std::floor(frames)) {
+                 settings.steps, settings.given_time_step, settings.given_frame_interval);
+  } else if (!meant.whole) {
     std::fprintf(stderr,
-                 "vltpack: warning: %u steps of %g fs are %.4Lf frames of %g ps, not a whole number; "
-                 "the core counts %.0Lf frames\n",
-                 settings.steps, static_cast<double>(settings.time_step), frames,
-                 static_cast<double>(frame_fs / 1000), std::floor(frames));
+                 "vltpack: warning: %u steps of %g fs are %.4f frames of %g ps, not a whole number; "
+                 "the core counts %u frames\n",
+                 settings.steps, settings.given_time_step, meant.quotient, settings.given_frame_interval, written);
   }
 }
 
@@ -203,7 +256,7 @@ void run(int count, char** arguments) {
   if (!hasKeyword(texts.keys, "ARCHIVE")) {
     std::fprintf(stderr, "vltpack: warning: the key text has no ARCHIVE line; the core cannot archive its frames\n");
   }
-  warnAboutFrames(settings);
+  checkFrames(settings);
 
   const bool compress = line.flag("--compress");
   WorkUnitHeader header = buildHeader(settings, texts, compress, line.flag("--compress-results"));

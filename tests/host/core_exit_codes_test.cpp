@@ -240,6 +240,16 @@ const ExitCase kCases[] = {
      .code = 111,
      .log = {kBanner, shutdownLine("BAD_FILE_FORMAT\n")},
      .not_in_log = {"PROJECT="}},
+    {.name = "MoreStepsThanTheEngineCounts",
+     // vltpack refuses these, so the unit is signed again after packing.
+     .prepare = resigned([](vlt::WorkUnitFields& f) { f.step_count = 2147483648u; }),
+     .code = 111,
+     .log = {kBanner,
+             "Error: Work unit's step count is more than the engine can run (nsteps: 2147483648, at most "
+             "2147483647)\n",
+             shutdownLine("BAD_FILE_FORMAT\n")},
+     .not_in_log = {"PROJECT="},
+     .check = [](CoreTest& t) { EXPECT_TRUE(exists(t.unitPath())); }},
     {.name = "NoArchiveKeyword",
      // With numbered frames of an earlier try, versions included.
      .prepare = then(packed(""),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -187,16 +188,22 @@ class CoreTest : public ::testing::Test {
     writeFile(coordinates, spec.coordinates.empty() ? coordinateText(spec) : spec.coordinates);
     writeFile(keys, spec.keys);
     writeFile(parameters, spec.parameters.empty() ? parameterText() : spec.parameters);
-    char numbers[4][64];
+    char numbers[3][64];
     std::snprintf(numbers[0], sizeof numbers[0], "%.9g", static_cast<double>(spec.time_step));
-    std::snprintf(numbers[1], sizeof numbers[1], "%.9g", spec.frame_interval / 10.0);
-    std::snprintf(numbers[2], sizeof numbers[2], "%.9g", static_cast<double>(spec.temperature));
-    std::snprintf(numbers[3], sizeof numbers[3], "%X,%X,%X,%X", spec.identifier[0], spec.identifier[1],
+    std::snprintf(numbers[1], sizeof numbers[1], "%.9g", static_cast<double>(spec.temperature));
+    std::snprintf(numbers[2], sizeof numbers[2], "%X,%X,%X,%X", spec.identifier[0], spec.identifier[1],
                   spec.identifier[2], spec.identifier[3]);
+    // The frame interval as a person gives it, in ps: the shortest decimal
+    // of the stored value, a tenth of it by the exponent (0.6 gives "0.6e-1",
+    // read as 0.06), so that vltpack counts the frames that the value means.
+    char shortest[64];
+    char* const end =
+        std::to_chars(shortest, shortest + sizeof shortest, spec.frame_interval, std::chars_format::fixed).ptr;
+    const std::string interval = std::string(shortest, end) + "e-1";
     std::vector<std::string> arguments = {"--key", key_, "--xyz", coordinates, "--keys", keys, "--prm", parameters,
                                           "--steps", std::to_string(spec.steps), "--dt", numbers[0],
-                                          "--frame-interval", numbers[1], "--temperature", numbers[2],
-                                          "--id", numbers[3], "--out", unitPath()};
+                                          "--frame-interval", interval, "--temperature", numbers[1],
+                                          "--id", numbers[2], "--out", unitPath()};
     if (spec.compress) arguments.push_back("--compress");
     if (spec.compress_results) arguments.push_back("--compress-results");
     const Outcome outcome = runProgram(VLTPACK_PATH, arguments);

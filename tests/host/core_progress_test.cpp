@@ -57,5 +57,71 @@ TEST_F(ProgressFileTest, RecordAfterEveryFrameAcrossARestart) {
   EXPECT_FALSE(exists(progressPath()));
 }
 
+// A unit of ten frames whose frame interval single precision may not hold,
+// resumed after every frame: each start is killed after one more frame, and
+// the last one, resumed after the last frame, finishes the unit.
+struct Cadence {
+  const char* name;
+  float time_step;
+  float frame_interval;  // units of 0.1 ps
+  std::uint32_t steps_per_frame;
+  std::uint32_t past_last_frame;  // steps after the tenth frame
+};
+
+void PrintTo(const Cadence& row, std::ostream* out) { *out << row.name; }
+
+class FramesAcrossResumesTest : public CoreTest, public ::testing::WithParamInterface<Cadence> {};
+
+TEST_P(FramesAcrossResumesTest, EveryResumeCountsTheFramesTheEngineWrites) {
+  constexpr std::uint32_t kFrames = 10;
+  const Cadence& row = GetParam();
+  UnitSpec spec;
+  spec.time_step = row.time_step;
+  spec.frame_interval = row.frame_interval;
+  spec.steps = kFrames * row.steps_per_frame + row.past_last_frame;
+  ASSERT_TRUE(pack(spec));
+  writeFile(inDirectory("double-snapshots"), "");
+
+  for (std::uint32_t frame = 1; frame <= kFrames; ++frame) {
+    SCOPED_TRACE(frame);
+    writeFile(inDirectory("double-kill-after"), std::to_string(frame));
+    ASSERT_EQ(runCore().code, -9) << coreLog();
+    const std::uint32_t left = kFrames - (frame - 1);
+    EXPECT_TRUE(appearInOrder(coreLog(), {"- Frames Completed: " + std::to_string(frame - 1) +
+                                              ", Remaining: " + std::to_string(left) + "\n",
+                                          "- Dynamic steps required: " +
+                                              std::to_string(left * row.steps_per_frame) + "\n\n",
+                                          "NSTEPS=" + std::to_string(spec.steps - (frame - 1) * row.steps_per_frame) +
+                                              ",",
+                                          "Finished a frame (" + std::to_string(frame) + ")\n"}));
+  }
+  ASSERT_EQ(runCore().code, 100) << coreLog();
+  EXPECT_TRUE(appearInOrder(coreLog(), {"- Frames Completed: 10, Remaining: 0\n", "- Dynamic steps required: 0\n\n",
+                                        "NSTEPS=" + std::to_string(row.past_last_frame) + ",",
+                                        "Veltrane2 Core Shutdown: FINISHED_UNIT\n"}));
+  EXPECT_EQ(coreLog().find("Finished a frame"), std::string::npos);
+
+  // The results carry the steps of the last start and every tenth frame.
+  const std::string results = readFile(resultsPath());
+  ASSERT_GE(results.size(), 512u);
+  EXPECT_EQ(loadBE32(results, 0x064), row.past_last_frame);
+  const UnpackedResults unpacked = unpack(resultsPath());
+  EXPECT_EQ(unpacked.archive, expectedArchiveSection(spec, kFrames));
+  EXPECT_TRUE(unpacked.summary.starts_with(frameHeader60(spec.identifier) + "0010\n")) << unpacked.summary;
+  for (std::uint32_t frame = 1; frame <= kFrames; ++frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "progress-after-%04u.bin", frame);
+    EXPECT_EQ(readFile(inDirectory(name)), progressRecord("water", kFrames, frame, row.steps_per_frame)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CoreProcess, FramesAcrossResumesTest,
+    ::testing::Values(Cadence{"Interval0_01psStep1fs", 1.0f, 0.1f, 10, 0},
+                      Cadence{"Interval0_06psStep2fsAndStepsPastTheLastFrame", 2.0f, 0.6f, 30, 7},
+                      Cadence{"Interval0_12psStep2fs", 2.0f, 1.2f, 60, 0},
+                      Cadence{"Interval0_05psStep2fs", 2.0f, 0.5f, 25, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vlt_test

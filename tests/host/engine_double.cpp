@@ -25,7 +25,6 @@
 #include <array>
 #include <cctype>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +38,7 @@
 #include <utility>
 
 #include "engine/dynamics/dynamic.h"
+#include "engine/setup/frame_cadence.h"
 #include "host/host_state.h"
 #include "tests/host/engine_double.h"
 
@@ -195,16 +195,17 @@ class EngineDouble {
     logLine(" MORVIN -- scripted engine double for the host's tests");
     host_.EngineMessage(kBanner.data(), static_cast<int>(kBanner.size()));
 
-    time_step = (time_step > 0 ? time_step : 1.0) * 0.001;
-    if (frame_interval <= 0) frame_interval = 0.1;
-    const long steps_per_frame = std::lround(frame_interval / time_step);
+    // The engine's own cadence, so the double writes the frames the engine would.
+    time_step = TimeStepInPicoseconds(time_step);
+    frame_interval = FrameIntervalOrDefault(frame_interval);
+    const int steps_per_frame = SaveInterval(time_step, frame_interval);
 
     readCoordinates();
     script_ = readScript(base_ + ".key");
     stageWatch().stop = readStageStop(directory_);
     vlt::Host().commit_probe = [](vlt::CommitStage stage) { reachStage(stageName(stage)); };
     const int offset = framesDone();
-    std::fprintf(log_.get(), " Atoms %d, Temperature %.2f K, Save Interval %ld, Frame Offset %d\n",
+    std::fprintf(log_.get(), " Atoms %d, Temperature %.2f K, Save Interval %d, Frame Offset %d\n",
                  atoms_, temperature, steps_per_frame, offset);
     if (script_.fatal_before_frames) fatalStop();
     if (steps_per_frame <= 0) {
@@ -214,7 +215,7 @@ class EngineDouble {
     logLine("");
     logLine(" Molecular Dynamics Trajectory via Velocity Verlet Algorithm");
 
-    const int frames = step_count > 0 ? static_cast<int>(step_count / steps_per_frame) : 0;
+    const int frames = static_cast<int>(FramesOfSteps(step_count, steps_per_frame));
     for (int done = 1; done <= frames; ++done) {
       // The summary is written at the last step, before that step's frame.
       if (done * steps_per_frame == step_count) writeSummary(offset + done);

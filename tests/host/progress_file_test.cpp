@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,51 @@ TEST_F(ProgressSetupTest, LongUnitsDoNotOverflowTheRemainingSteps) {
   EXPECT_EQ(vlt::Host().progress.total_frames, 4000u);
 }
 
+TEST_F(ProgressSetupTest, FramesAndRemainingStepsAreTheEnginesAtEveryResume) {
+  // Intervals in units of 0.1 ps; 0.1, 0.3, 0.6 and 1.2 lie a little above
+  // the decimal in single precision. Ten frames each, some with steps past
+  // the last frame.
+  struct Case {
+    float time_step;
+    float frame_interval;
+    std::uint32_t steps_per_frame;
+    std::uint32_t past_last_frame;
+  };
+  const std::vector<Case> cases = {
+      {1.0f, 0.1f, 10, 0},  {2.0f, 0.1f, 5, 3},   {1.0f, 0.3f, 30, 0},  {2.0f, 0.3f, 15, 0},
+      {1.0f, 0.6f, 60, 7},  {2.0f, 0.6f, 30, 0},  {1.0f, 1.2f, 120, 0}, {2.0f, 1.2f, 60, 59},
+      {1.0f, 0.5f, 50, 0},  {2.0f, 0.5f, 25, 0},  {1.0f, 1.0f, 100, 0}, {2.0f, 1.0f, 50, 1},
+      {1.0f, 5.0f, 500, 0}, {2.0f, 5.0f, 250, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.time_step << " fs, interval field " << c.frame_interval);
+    const std::uint32_t steps = 10 * c.steps_per_frame + c.past_last_frame;
+    struct Resume {
+      const char* restart;  // "" for none
+      std::uint32_t completed;
+      std::uint32_t remaining;
+    };
+    const std::vector<Resume> resumes = {
+        {"", 0, steps},
+        {"0001", 1, steps - c.steps_per_frame},
+        {"0009", 9, c.steps_per_frame + c.past_last_frame},
+        {"0010", 10, c.past_last_frame},  // killed after the last frame
+        {"0011", 11, 0},
+    };
+    for (const Resume& r : resumes) {
+      SCOPED_TRACE(r.completed);
+      std::filesystem::remove(base() + ".dyn");
+      if (*r.restart != '\0') writeRestart(r.restart);
+      setRun(steps, c.time_step, c.frame_interval);
+      int code = -1;
+      ASSERT_EQ(vlt::CheckFrameCount(&code), 0);
+      EXPECT_EQ(vlt::SetupProgress(base().c_str()), r.remaining);
+      EXPECT_EQ(vlt::LoadHeaderWord(vlt::Host().header, vlt::header_offset::step_count), r.remaining);
+      EXPECT_EQ(progressFile(), expectedRecord("water", 10, r.completed, c.steps_per_frame));
+    }
+  }
+}
+
 TEST_F(ProgressSetupTest, ProteinNameIsTheTitleOfTheFirstRecord) {
   const std::string fifty(50, 'p');
   struct Case {
@@ -124,6 +170,11 @@ TEST_F(ProgressSetupTest, FrameCountCheckRefusesUnitsWithoutAFrame) {
       {0, 2.0f, 500.0f, -1},
       {500000, 2.0f, 0.0f, -1},
       {500000, -2.0f, 500.0f, -1},
+      {10, 1.0f, 0.1f, 0},  // one frame of 10 steps, though 0.01 ps is a little more in single precision
+      {9, 1.0f, 0.1f, -1},
+      {2147483647, 2.0f, 500.0f, 0},   // the most steps the engine counts
+      {2147483648, 2.0f, 500.0f, -1},  // one more
+      {4294967295, 2.0f, 500.0f, -1},
   };
   for (const Case& c : cases) {
     setRun(c.steps, c.time_step, c.frame_interval);
@@ -134,6 +185,10 @@ TEST_F(ProgressSetupTest, FrameCountCheckRefusesUnitsWithoutAFrame) {
   EXPECT_NE(coreLog().find("Error: Work unit's run settings give no frames (nsteps: 24999 dt: 2.000000 dt_dump: "
                            "500.000000)\n"),
             std::string::npos);
+  EXPECT_NE(coreLog().find("Error: Work unit's step count is more than the engine can run (nsteps: 2147483648, at "
+                           "most 2147483647)\n"),
+            std::string::npos);
+  EXPECT_EQ(coreLog().find("give no frames (nsteps: 2147483648"), std::string::npos);
 }
 
 TEST_F(ProgressSetupTest, SetupWithoutAFrameDividesNothing) {

@@ -213,6 +213,51 @@ TEST_F(ToolsTest, VltpackWarnsAboutUnitsThatCannotWorkAsMeant) {
   }
 }
 
+TEST_F(ToolsTest, VltpackRefusesRunsTheCoreWouldCountOtherwise) {
+  const struct {
+    const char* name;
+    std::string steps, time_step, frame_interval;
+    std::string refusal;  // empty: packed without a warning
+    int code = 1;
+  } cases[] = {
+      // Intervals that single precision cannot hold are still whole steps.
+      {"0.01 ps of 1 fs", "100", "1", "0.01", ""},
+      {"0.03 ps of 1 fs", "300", "1", "0.03", ""},
+      {"0.06 ps of 2 fs", "300", "2", "0.06", ""},
+      {"0.12 ps of 2 fs", "600", "2", "0.12", ""},
+      {"an interval of 27.5 steps", "550", "2", "0.055",
+       "vltpack: 550 steps of 2 fs with a frame every 0.055 ps make 20 frames, but the core writes 19: it takes the "
+       "frame interval as 28 steps; give a frame interval that is a whole number of time steps\n"},
+      {"an interval below half a step", "1000", "2", "0.0009",
+       "vltpack: 1000 steps of 2 fs with a frame every 0.0009 ps make 2222 frames, but the core writes none: the "
+       "frame interval is less than half a time step\n"},
+      {"more steps than the engine counts", "2147483648", "2", "0.05",
+       "vltpack: --steps must be at most 2147483647: the engine counts the steps of a run in a signed 32-bit "
+       "integer\n",
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(unitPath());
+    std::vector<std::string> arguments = packArguments(unitPath());
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+      if (arguments[i] == "--steps") arguments[i + 1] = c.steps;
+      if (arguments[i] == "--dt") arguments[i + 1] = c.time_step;
+      if (arguments[i] == "--frame-interval") arguments[i + 1] = c.frame_interval;
+    }
+    const ToolRun packed = run(VLTPACK_PATH, arguments);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(packed.code, 0) << packed.errors;
+      EXPECT_EQ(packed.errors, "");
+      EXPECT_TRUE(exists(unitPath()));
+    } else {
+      EXPECT_EQ(packed.code, c.code);
+      EXPECT_TRUE(packed.errors.starts_with(c.refusal)) << packed.errors;
+      EXPECT_FALSE(exists(unitPath()));
+    }
+  }
+}
+
 TEST_F(ToolsTest, VltpackRefusesBadInputAndLeavesNothingBehind) {
   writeFile(inputs("nul.key"), std::string("ARCHIVE\n\0DIGITS 6\n", 18));
   writeFile(inputs("short.key"), "too short");

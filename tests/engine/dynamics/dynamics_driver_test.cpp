@@ -84,6 +84,31 @@ TEST_F(DynamicsDriverTest, AFrameIntervalBelowHalfAStepIsRefused) {
   EXPECT_EQ(host_.frames, (std::vector<int>{1, 2}));
 }
 
+TEST_F(DynamicsDriverTest, IntervalsThatSinglePrecisionCannotHoldGiveTheirWholeFrames) {
+  // The interval as the host hands it over: the header's single-precision
+  // value in units of 0.1 ps, widened, over 10; a little above the decimal.
+  struct Case {
+    double time_step;
+    float interval_field;
+    int steps;
+    std::vector<int> frames;
+  };
+  const std::vector<Case> cases = {
+      {1.0, 0.1f, 30, {1, 2, 3}},  // 10 steps a frame
+      {2.0, 0.6f, 65, {1, 2}},     // 30 steps a frame and 5 more
+      {2.0, 1.2f, 120, {1, 2}},    // 60 steps a frame
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interval_field);
+    std::filesystem::remove(dir_ / "water.dyn");
+    host_.frames.clear();
+    double dt = c.time_step;
+    double interval = static_cast<double>(c.interval_field) / 10.0;
+    run("", c.steps, dt, interval);
+    EXPECT_EQ(host_.frames, c.frames);
+  }
+}
+
 TEST_F(DynamicsDriverTest, VerboseRunsWriteAColumnHeaderEveryPeriod) {
   double dt = 0.5;
   double interval = 0.0005;

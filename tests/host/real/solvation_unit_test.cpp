@@ -39,7 +39,8 @@ TEST_F(SolvationUnitTest, AnImplicitSolventRunEndsWithSignedResults) {
   ASSERT_TRUE(pack(solvatedEthanol()));
   const Outcome outcome = runCore();
   ASSERT_EQ(outcome.code, 100) << coreLog();
-  std::vector<std::string> lines;
+  // 0.01 ps is a little more in single precision; still ten frames for host and engine.
+  std::vector<std::string> lines = {"- Frames Completed: 0, Remaining: 10\n"};
   for (int frame = 1; frame <= 10; ++frame) lines.push_back("Finished a frame (" + std::to_string(frame) + ")\n");
   lines.push_back("Veltrane2 Core Shutdown: FINISHED_UNIT\n");
   EXPECT_TRUE(appearInOrder(coreLog(), lines));
