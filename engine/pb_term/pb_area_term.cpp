@@ -10,6 +10,7 @@
 #include "engine/pb_term/pb_term_settings.h"
 #include "engine/pb_term/solver_molecule.h"
 #include "engine/pb_term/toolkit_object.h"
+#include "engine/pb_term/toolkit_output_log.h"
 #include "engine/setup/area_index.h"
 #include "engine/setup/energy_areas.h"
 #include "engine/setup/engine_context.h"
@@ -206,8 +207,13 @@ void extra1(Engine& e) {
   if (e.atom_coordinates.count == 0) return;
 
   TermResults r;
-  const vlt::toolkit::ScopedParallelRunner threads = solverThreads(e);
-  const std::string_view failed = runToolkit(e, s, e.extra_term_state.completed_calls == 0, r);
+  std::string_view failed;
+  {
+    // Both end before a fatal stop closes the log.
+    const ToolkitOutputLog output(e);
+    const vlt::toolkit::ScopedParallelRunner threads = solverThreads(e);
+    failed = runToolkit(e, s, e.extra_term_state.completed_calls == 0, r);
+  }
   if (!failed.empty()) fatalWith(e, failed);
   if (e.output_switches.verbose != 0) {
     writeLog(e, Record()

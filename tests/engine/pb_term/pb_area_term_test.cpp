@@ -180,4 +180,17 @@ TEST_F(PbAreaTermTest, VerboseRunsNameTheTensionOnceAndEveryEnergy) {
   EXPECT_EQ(lines, 2u) << text;
 }
 
+// Without -echo the core prints nothing: what the solver and the area
+// calculation print during the term goes to the engine log.
+TEST_F(PbAreaTermTest, TheToolkitsOutputGoesToTheEngineLogNotToStandardOutput) {
+  std::vector<std::string> keys = kCoarse;
+  keys.push_back("QEL_PRINTSTATUS STANDARD");
+  testing::internal::CaptureStdout();
+  term(keys);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const std::string text = log();
+  EXPECT_NE(text.find("\nnumber of points = 80\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nmacrotype is forces\n"), std::string::npos) << text;
+}
+
 }  // namespace
