@@ -15,6 +15,7 @@
 #include "engine/setup/energy_areas.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
+#include "engine/setup/host_callbacks.h"
 #include "engine/setup/record_format.h"
 #include "engine/setup/worker_threads.h"
 #include "toolkit/electrostatics/qel_object.h"
@@ -56,6 +57,16 @@ struct TermResults {
 };
 
 void writeLog(Engine& e, const std::string& line) { e.files.write(e.io_units.output, line); }
+
+// The lines about ignored keys go to the engine log at every call and, on
+// the first call of a start, to the host's core log too: the keys do not
+// change during a run, and the core log is where a volunteer looks.
+void writeKeyWarnings(Engine& e, const std::vector<std::string>& warnings, bool first_call) {
+  for (const std::string& line : warnings) {
+    writeLog(e, line);
+    if (first_call) e.host->EngineMessage(line.data(), static_cast<int>(line.size()));
+  }
+}
 
 void setSolverVariables(const PbTermSettings& s, int qel) {
   if (s.grid_spacing) vq_set_qel_grid_spacing(static_cast<float>(*s.grid_spacing), qel);
@@ -201,7 +212,8 @@ void book(Engine& e, const PbTermSettings& s, const TermResults& r) {
 void extra1(Engine& e) {
   std::vector<std::string> warnings;
   const PbTermSettings s = readPbTermSettings(e.key_lines, warnings);
-  for (const std::string& line : warnings) writeLog(e, line);
+  const bool first_call = e.extra_term_state.completed_calls == 0;
+  writeKeyWarnings(e, warnings, first_call);
   clearTerm(e);
   // Nothing to solve or measure: the toolkit refuses an empty molecule.
   if (e.atom_coordinates.count == 0) return;
@@ -212,7 +224,7 @@ void extra1(Engine& e) {
     // Both end before a fatal stop closes the log.
     const ToolkitOutputLog output(e);
     const vlt::toolkit::ScopedParallelRunner threads = solverThreads(e);
-    failed = runToolkit(e, s, e.extra_term_state.completed_calls == 0, r);
+    failed = runToolkit(e, s, first_call, r);
   }
   if (!failed.empty()) fatalWith(e, failed);
   if (e.output_switches.verbose != 0) {

@@ -193,4 +193,27 @@ TEST_F(PbAreaTermTest, TheToolkitsOutputGoesToTheEngineLogNotToStandardOutput) {
   EXPECT_NE(text.find("\nmacrotype is forces\n"), std::string::npos) << text;
 }
 
+// Keys the term ignores are named in the engine log at every call and in
+// the host's core log on the first call.
+TEST_F(PbAreaTermTest, IgnoredKeysAreNamedInTheCoreLogOnce) {
+  const std::vector<std::string> keys = {"QEL_GRIDSPACING 0", "QEL_GRIDSCALE -2", "QEL_INNERDIELECTRIC 0",
+                                         "QEL_OUTERDIELECTRIC -80", "QEL_CONVERGENCE 0.0001"};
+  const std::vector<std::string> warnings = {
+      " QEL:WARNING: QEL_GRIDSPACING needs a value above 0; ignored",
+      " QEL:WARNING: QEL_GRIDSCALE needs a value above 0; ignored",
+      " QEL:WARNING: QEL_INNERDIELECTRIC needs a value above 0; ignored",
+      " QEL:WARNING: QEL_OUTERDIELECTRIC needs a value above 0; ignored",
+  };
+  host_.messages.clear();
+  term(keys);
+  term(keys);
+  EXPECT_EQ(host_.messages, warnings);
+  const std::string text = log();
+  for (const std::string& line : warnings) {
+    const auto first = text.find(line + "\n");
+    ASSERT_NE(first, std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find(line + "\n", first + 1), std::string::npos) << line << "\n" << text;
+  }
+}
+
 }  // namespace

@@ -46,19 +46,28 @@ std::string ethanolCluster(int side) {
   return text;
 }
 
-UnitSpec clusterUnit() {
-  UnitSpec spec;
-  spec.atoms = 4 * 4 * 4 * 4;
-  spec.title = "ethanol cluster";
-  spec.coordinates = ethanolCluster(4);
-  spec.keys = "ARCHIVE\nEXTRATERM\nQEL_GRIDSPACING 1.0\n";
-  spec.parameters = kEthanolParameters;
+// 20 steps of 1 fs at 300 K, a frame every 10 steps.
+void shortRun(UnitSpec& spec) {
   spec.steps = 20;
   spec.time_step = 1.0f;
-  spec.frame_interval = 0.1f;  // 10 steps a frame
+  spec.frame_interval = 0.1f;
   spec.temperature = 300.0f;
+}
+
+// side^3 united-atom ethanols with the term and the given QEL keys. Their
+// hydroxyl hydrogens, 1 Angstrom, are the smallest atoms the solver sees.
+UnitSpec ethanolUnit(int side, const std::string& qel_keys) {
+  UnitSpec spec;
+  spec.atoms = 4 * side * side * side;
+  spec.title = "ethanol cluster";
+  spec.coordinates = ethanolCluster(side);
+  spec.keys = "ARCHIVE\nEXTRATERM\n" + qel_keys;
+  spec.parameters = kEthanolParameters;
+  shortRun(spec);
   return spec;
 }
+
+UnitSpec clusterUnit() { return ethanolUnit(4, "QEL_GRIDSPACING 1.0\n"); }
 
 // One sodium ion (radius 1.2 Angstrom from its atomic number), no surface
 // tension: the term's energy is the solvation energy alone. Two uncharged
@@ -94,10 +103,7 @@ UnitSpec ionUnit() {
       "     3  DU     0.100000    8.200000    0.300000     2\n";
   spec.keys = "ARCHIVE\nEXTRATERM\nQEL_GRIDSPACING 0.25\nQEL_AREATERM 0.0\nQEL_CONVERGENCE 0.0005\n";
   spec.parameters = kIonParameters;
-  spec.steps = 20;
-  spec.time_step = 1.0f;
-  spec.frame_interval = 0.1f;
-  spec.temperature = 300.0f;
+  shortRun(spec);
   return spec;
 }
 
@@ -141,6 +147,26 @@ TEST_F(PbUnitTest, AnIonsSolvationEnergyIsTheModelsContinuumValue) {
   RecordProperty("limit_kcal", std::to_string(limit));
   RecordProperty("core_kcal", std::to_string(kcal));
   EXPECT_NEAR(kcal, limit, 0.01 * std::fabs(limit)) << results.log;
+}
+
+// Keys the term ignores are named in the core log; the toolkit's own lines
+// go to the engine log, and without -echo the core prints nothing.
+TEST_F(PbUnitTest, IgnoredKeysAreNamedInTheCoreLogAndNothingIsPrinted) {
+  ASSERT_TRUE(
+      pack(ethanolUnit(1, "QEL_GRIDSPACING 0\nQEL_GRIDSCALE -2\nQEL_INNERDIELECTRIC -1\nQEL_OUTERDIELECTRIC 0\n")));
+  const Outcome outcome = runCore();
+  const std::string log = coreLog();
+  ASSERT_EQ(outcome.code, 100) << log;
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_TRUE(appearInOrder(log, {" QEL:WARNING: QEL_GRIDSPACING needs a value above 0; ignored\n",
+                                  " QEL:WARNING: QEL_GRIDSCALE needs a value above 0; ignored\n",
+                                  " QEL:WARNING: QEL_INNERDIELECTRIC needs a value above 0; ignored\n",
+                                  " QEL:WARNING: QEL_OUTERDIELECTRIC needs a value above 0; ignored\n",
+                                  "Veltrane2 Core Shutdown: FINISHED_UNIT\n"}))
+      << log;
+  const UnpackedResults results = unpack(resultsPath());
+  ASSERT_EQ(results.code, 0);
+  EXPECT_NE(results.log.find("\nnumber of points = 80\n"), std::string::npos) << results.log;
 }
 
 }  // namespace
