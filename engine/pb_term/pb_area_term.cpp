@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/pb_term/pb_term_settings.h"
+#include "engine/pb_term/solver_grid_bounds.h"
 #include "engine/pb_term/solver_molecule.h"
 #include "engine/pb_term/toolkit_object.h"
 #include "engine/pb_term/toolkit_output_log.h"
@@ -148,7 +149,7 @@ vlt::toolkit::ScopedParallelRunner solverThreads(Engine& e) {
 
 // Every toolkit object lives only within this call; the message of a
 // failure is returned once they are gone.
-std::string_view runToolkit(Engine& e, const PbTermSettings& s, bool first_call, TermResults& r) {
+std::string runToolkit(Engine& e, const PbTermSettings& s, bool first_call, TermResults& r) {
   const ToolkitObject qel(vq_make_qel, vq_delete_qel);
   const ToolkitObject molecule(vq_make_molecule, vq_delete_molecule);
   const ToolkitObject area(vq_make_area, vq_delete_area);
@@ -171,12 +172,17 @@ std::string_view runToolkit(Engine& e, const PbTermSettings& s, bool first_call,
   vq_set_qel_lookup_forces(s.lookup, qel.handle());
 
   if (charged(m)) {
-    if (const std::string_view failed = solve(s, qel.handle()); !failed.empty()) return failed;
-    if (const std::string_view failed = readSolve(s, m.count, qel.handle(), r); !failed.empty()) return failed;
+    // Before the solver allocates its grids; the layout prints at the
+    // molecule's verbosity, which stays silent.
+    if (std::string fault = solverGridFault(m, s, molecule.handle()); !fault.empty()) return fault;
+    if (const std::string_view failed = solve(s, qel.handle()); !failed.empty()) return std::string(failed);
+    if (const std::string_view failed = readSolve(s, m.count, qel.handle(), r); !failed.empty()) {
+      return std::string(failed);
+    }
   } else {
     r.force.assign(at(3 * m.count), 0.0F);
   }
-  return readArea(m.count, area.handle(), r);
+  return std::string(readArea(m.count, area.handle(), r));
 }
 
 void clearTerm(Engine& e) {
@@ -219,14 +225,18 @@ void extra1(Engine& e) {
   if (e.atom_coordinates.count == 0) return;
 
   TermResults r;
-  std::string_view failed;
+  std::string failed;
   {
     // Both end before a fatal stop closes the log.
     const ToolkitOutputLog output(e);
     const vlt::toolkit::ScopedParallelRunner threads = solverThreads(e);
     failed = runToolkit(e, s, first_call, r);
   }
-  if (!failed.empty()) fatalWith(e, failed);
+  if (!failed.empty()) {
+    // The unit ends here: the core log names the reason too.
+    e.host->EngineMessage(failed.data(), static_cast<int>(failed.size()));
+    fatalWith(e, failed);
+  }
   if (e.output_switches.verbose != 0) {
     writeLog(e, Record()
                     .a(" A: ")

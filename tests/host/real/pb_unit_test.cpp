@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,45 @@ TEST_F(PbUnitTest, IgnoredKeysAreNamedInTheCoreLogAndNothingIsPrinted) {
   ASSERT_EQ(results.code, 0);
   EXPECT_NE(results.log.find("\nnumber of points = 80\n"), std::string::npos) << results.log;
 }
+
+struct GridFault {
+  const char* name;
+  const char* key;
+  const char* message;
+};
+
+// What ctest shows of a case.
+void PrintTo(const GridFault& fault, std::ostream* out) { *out << fault.key; }
+
+class PbGridFaultTest : public CoreTest, public ::testing::WithParamInterface<GridFault> {};
+
+// The unit ends as a faulty one at its first evaluation, before the solver
+// allocates a grid, with the key named in the results and the core log.
+TEST_P(PbGridFaultTest, AnAbsurdGridSpacingEndsAsAFaultyUnitNamingTheKey) {
+  ASSERT_TRUE(pack(ethanolUnit(1, std::string(GetParam().key) + "\n")));
+  const Outcome outcome = runCore();
+  const std::string log = coreLog();
+  ASSERT_EQ(outcome.code, 114) << log;
+  EXPECT_EQ(outcome.output, "");
+  const std::string message = std::string(GetParam().message) + "\n";
+  EXPECT_TRUE(appearInOrder(log, {message, "\nReceived faulty work unit. Notifying server\n",
+                                  "Veltrane2 Core Shutdown: BAD_WORK_UNIT\n"}))
+      << log;
+  const UnpackedResults results = unpack(resultsPath());
+  ASSERT_EQ(results.code, 0);
+  EXPECT_TRUE(appearInOrder(results.log, {"\n" + message, " MORVIN is Unable to Continue"})) << results.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spacings, PbGridFaultTest,
+    ::testing::Values(
+        GridFault{"TooFine", "QEL_GRIDSPACING 0.05",
+                  " EXTRA1  --  QEL_GRIDSPACING 0.05 Needs 12944833 Grid Nodes (257 x 241 x 209); the Limit is "
+                  "8388608"},
+        GridFault{"TooCoarse", "QEL_GRIDSPACING 1000",
+                  " EXTRA1  --  QEL_GRIDSPACING 1000 Gives a Grid Spacing of 1000 Angstrom, Wider than the Smallest "
+                  "Atom Radius (1 Angstrom)"}),
+    [](const ::testing::TestParamInfo<GridFault>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vlt_test
