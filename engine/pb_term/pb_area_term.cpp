@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "engine/pb_term/pb_term_settings.h"
+#include "engine/pb_term/solver_grid_bounds.h"
 #include "engine/pb_term/solver_molecule.h"
 #include "engine/pb_term/toolkit_object.h"
+#include "engine/pb_term/toolkit_output_log.h"
 #include "engine/setup/area_index.h"
 #include "engine/setup/energy_areas.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/engine_start.h"
+#include "engine/setup/host_callbacks.h"
 #include "engine/setup/record_format.h"
 #include "engine/setup/worker_threads.h"
 #include "toolkit/electrostatics/qel_object.h"
@@ -55,6 +58,16 @@ struct TermResults {
 };
 
 void writeLog(Engine& e, const std::string& line) { e.files.write(e.io_units.output, line); }
+
+// The lines about ignored keys go to the engine log at every call and, on
+// the first call of a start, to the host's core log too: the keys do not
+// change during a run, and the core log is where a volunteer looks.
+void writeKeyWarnings(Engine& e, const std::vector<std::string>& warnings, bool first_call) {
+  for (const std::string& line : warnings) {
+    writeLog(e, line);
+    if (first_call) e.host->EngineMessage(line.data(), static_cast<int>(line.size()));
+  }
+}
 
 void setSolverVariables(const PbTermSettings& s, int qel) {
   if (s.grid_spacing) vq_set_qel_grid_spacing(static_cast<float>(*s.grid_spacing), qel);
@@ -136,7 +149,7 @@ vlt::toolkit::ScopedParallelRunner solverThreads(Engine& e) {
 
 // Every toolkit object lives only within this call; the message of a
 // failure is returned once they are gone.
-std::string_view runToolkit(Engine& e, const PbTermSettings& s, bool first_call, TermResults& r) {
+std::string runToolkit(Engine& e, const PbTermSettings& s, bool first_call, TermResults& r) {
   const ToolkitObject qel(vq_make_qel, vq_delete_qel);
   const ToolkitObject molecule(vq_make_molecule, vq_delete_molecule);
   const ToolkitObject area(vq_make_area, vq_delete_area);
@@ -159,12 +172,17 @@ std::string_view runToolkit(Engine& e, const PbTermSettings& s, bool first_call,
   vq_set_qel_lookup_forces(s.lookup, qel.handle());
 
   if (charged(m)) {
-    if (const std::string_view failed = solve(s, qel.handle()); !failed.empty()) return failed;
-    if (const std::string_view failed = readSolve(s, m.count, qel.handle(), r); !failed.empty()) return failed;
+    // Before the solver allocates its grids; the layout prints at the
+    // molecule's verbosity, which stays silent.
+    if (std::string fault = solverGridFault(m, s, molecule.handle()); !fault.empty()) return fault;
+    if (const std::string_view failed = solve(s, qel.handle()); !failed.empty()) return std::string(failed);
+    if (const std::string_view failed = readSolve(s, m.count, qel.handle(), r); !failed.empty()) {
+      return std::string(failed);
+    }
   } else {
     r.force.assign(at(3 * m.count), 0.0F);
   }
-  return readArea(m.count, area.handle(), r);
+  return std::string(readArea(m.count, area.handle(), r));
 }
 
 void clearTerm(Engine& e) {
@@ -200,15 +218,25 @@ void book(Engine& e, const PbTermSettings& s, const TermResults& r) {
 void extra1(Engine& e) {
   std::vector<std::string> warnings;
   const PbTermSettings s = readPbTermSettings(e.key_lines, warnings);
-  for (const std::string& line : warnings) writeLog(e, line);
+  const bool first_call = e.extra_term_state.completed_calls == 0;
+  writeKeyWarnings(e, warnings, first_call);
   clearTerm(e);
   // Nothing to solve or measure: the toolkit refuses an empty molecule.
   if (e.atom_coordinates.count == 0) return;
 
   TermResults r;
-  const vlt::toolkit::ScopedParallelRunner threads = solverThreads(e);
-  const std::string_view failed = runToolkit(e, s, e.extra_term_state.completed_calls == 0, r);
-  if (!failed.empty()) fatalWith(e, failed);
+  std::string failed;
+  {
+    // Both end before a fatal stop closes the log.
+    const ToolkitOutputLog output(e);
+    const vlt::toolkit::ScopedParallelRunner threads = solverThreads(e);
+    failed = runToolkit(e, s, first_call, r);
+  }
+  if (!failed.empty()) {
+    // The unit ends here: the core log names the reason too.
+    e.host->EngineMessage(failed.data(), static_cast<int>(failed.size()));
+    fatalWith(e, failed);
+  }
   if (e.output_switches.verbose != 0) {
     writeLog(e, Record()
                     .a(" A: ")

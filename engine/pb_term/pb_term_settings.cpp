@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t kQelWordLength = 25;
 
 constexpr std::string_view kWarning = " QEL:WARNING:";
+constexpr std::string_view kGridSpacing = "QEL_GRIDSPACING";
+constexpr std::string_view kGridScale = "QEL_GRIDSCALE";
 
 struct QelLine {
   FixedText<kQelWordLength> word;
@@ -55,10 +57,10 @@ class Reader {
 
   void line(std::string_view text) {
     const QelLine q(text);
-    if (q.is("QEL_GRIDSPACING")) {
-      positive(q, "QEL_GRIDSPACING", spacing_, has_spacing_);
-    } else if (q.is("QEL_GRIDSCALE")) {
-      positive(q, "QEL_GRIDSCALE", scale_, has_scale_);
+    if (q.is(kGridSpacing)) {
+      positive(q, kGridSpacing, spacing_, has_spacing_);
+    } else if (q.is(kGridScale)) {
+      positive(q, kGridScale, scale_, has_scale_);
     } else if (q.is("QEL_INNERDIELECTRIC")) {
       keep(positive(q, "QEL_INNERDIELECTRIC"), s_.inner_dielectric);
     } else if (q.is("QEL_OUTERDIELECTRIC")) {
@@ -96,8 +98,12 @@ class Reader {
     }
     if (has_scale_) {
       s_.grid_spacing = 1.0 / scale_;
+      s_.grid_keyword = kGridScale;
+      s_.grid_key_value = scale_;
     } else if (has_spacing_) {
       s_.grid_spacing = spacing_;
+      s_.grid_keyword = kGridSpacing;
+      s_.grid_key_value = spacing_;
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/setup/areas.h"
@@ -13,6 +14,10 @@ namespace vlt::engine {
 
 struct PbTermSettings {
   std::optional<double> grid_spacing;         // Angstrom
+  // The key that gave grid_spacing ("QEL_GRIDSPACING" or "QEL_GRIDSCALE")
+  // and the value read from it, for the messages about the grid.
+  std::string_view grid_keyword;
+  double grid_key_value = 0.0;
   std::optional<double> inner_dielectric;
   std::optional<double> outer_dielectric;
   std::optional<std::string> boundary;        // "full coulombic" or "dipolar"

@@ -15,6 +15,7 @@
 #include "toolkit/foundation/parallel_loops.h"
 #include "toolkit/foundation/popcount_table.h"
 #include "toolkit/foundation/random_generators.h"
+#include "toolkit/foundation/standard_output.h"
 #include "toolkit/foundation/tracked_memory.h"
 
 namespace vlt::toolkit {
@@ -29,6 +30,7 @@ struct FoundationState {
   PopcountTable popcount;
   FitState fit;
   ParallelRunner parallel_runner;  // none: every loop on the calling thread
+  OutputSink output_sink;          // none: the process's standard output
   // Roots 1, 2, 3 and the quartic's fourth of the last root or eigen solve.
   std::array<double, 4> cubic_roots{};
   BestNTable best_n_lists;

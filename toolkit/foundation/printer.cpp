@@ -5,6 +5,7 @@
 
 #include "toolkit/foundation/foundation_state.h"
 #include "toolkit/foundation/object_system.h"
+#include "toolkit/foundation/standard_output.h"
 #include "toolkit/foundation/text_format.h"
 
 namespace vlt::toolkit {
@@ -19,7 +20,12 @@ int print_at_level(int handle, int& last_level, const char* format, std::va_list
   int written = 0;
   if (level == 1 || level == 2) {
     const std::string text = format_text_v(format, arguments);
-    std::fputs(text.c_str(), level == 1 ? stdout : stderr);
+    if (level == 1) {
+      // As far as its first NUL, as fputs would print it.
+      write_standard_output(text.c_str());
+    } else {
+      std::fputs(text.c_str(), stderr);
+    }
     written = static_cast<int>(text.size());
   }
   last_level = level;

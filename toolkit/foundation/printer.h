@@ -1,7 +1,8 @@
 #pragma once
 // All toolkit output goes through vq_printf, at the verbosity of the object
 // named in the call: 0 and 3 print nothing, 1 standard output, 2 standard
-// error; handle 0 prints at the level of the previous call.
+// error; handle 0 prints at the level of the previous call. Standard output
+// is the toolkit's own (standard_output.h), which a caller may take.
 
 // Characters written; 0 when nothing is printed; -1 while silenced.
 int vq_printf(int handle, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -57,8 +57,8 @@ const char* fill_tail(LineTail tail, float radius, float charge, std::string& te
   char values[32] = {};
   switch (tail) {
     case LineTail::none:
-      text = "\n";
-      return nullptr;
+      text.clear();
+      break;
     case LineTail::narrow:
       if (!put_fixed_real(values, 6, 2, radius)) return "radius";
       values[6] = ' ';

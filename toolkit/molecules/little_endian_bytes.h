@@ -55,8 +55,10 @@ class ByteCursor {
 class ByteSink {
  public:
   void put_u32(std::uint32_t value) {
-    const auto bytes = le32_bytes(value);
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    // Byte by byte: GCC 12 follows a range insert of the four bytes into a
+    // vector of four (the file's first word) down a growth path it cannot
+    // bound, and warns of a write past the block (-Wstringop-overflow).
+    for (const unsigned char byte : le32_bytes(value)) bytes_.push_back(byte);
   }
   void put_i32(std::int32_t value) { put_u32(static_cast<std::uint32_t>(value)); }
   void put_f32(float value) { put_u32(std::bit_cast<std::uint32_t>(value)); }

@@ -57,8 +57,10 @@ void relative_names(std::string_view line, ParsedAtom& atom) {
   if (start != 0) {
     set_field(atom.record.atom_name, taken(line, start, 4, kPdbLineWidth));
   } else {
+    // Columns 12 to 16 are blank, so the name is "U" and the three blanks
+    // of columns 13 to 15.
     start = 12;
-    set_field(atom.record.atom_name, "U" + taken(line, 13, 3, kPdbLineWidth));
+    set_field(atom.record.atom_name, "U   ");
   }
   if (const int residue = first_non_blank(line, start + 4, 20); residue != 0)
     set_field(atom.record.residue_name, taken(line, residue, 3, kPdbLineWidth));

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/standard_output.h"
 #include "toolkit/molecules/registered_file.h"
 
 namespace vlt::toolkit {
@@ -12,7 +13,7 @@ namespace vlt::toolkit {
 int write_text_file(const char* path, std::string_view text) {
   RegisteredFile file(path, "w");
   if (!file) {
-    std::printf("Cannot open file %s\n", path != nullptr ? path : "");
+    print_standard_output("Cannot open file %s\n", path != nullptr ? path : "");
     return 0;
   }
   const bool written =

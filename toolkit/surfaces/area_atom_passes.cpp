@@ -6,8 +6,8 @@
 // forces in the Gaussian kind.
 
 #include <algorithm>
-#include <cstdio>
 
+#include "toolkit/foundation/standard_output.h"
 #include "toolkit/grids/proximity_grid.h"
 #include "toolkit/grids/sphere_mapping.h"
 #include "toolkit/surfaces/area_object.h"
@@ -213,7 +213,7 @@ void gaussian_second_stage(AreaRun& run, int i, int kept, float share, float rad
 void atom_pass(AreaRun& run, int i) {
   if (run.atom_heads[at(i)] == 0) {
     const Point3 c = position(run, i);
-    std::printf("FLAGGING ERROR %f %f %f\n", static_cast<double>(c.x), static_cast<double>(c.y),
+    print_standard_output("FLAGGING ERROR %f %f %f\n", static_cast<double>(c.x), static_cast<double>(c.y),
                 static_cast<double>(c.z));
   }
   gather_close_neighbours(run, i);

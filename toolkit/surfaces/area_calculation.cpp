@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/standard_output.h"
 #include "toolkit/grids/proximity_grid.h"
 #include "toolkit/grids/sphere_mapping.h"
 #include "toolkit/molecules/element_codes.h"
@@ -48,12 +48,12 @@ constexpr const char* kNoCoordinates = "Area object has molecule with no coordin
 constexpr const char* kNoRadii = "there are no atoms of non-zero radii! radii must be assigned\n";
 
 bool refuse(const char* line) {
-  std::fputs(line, stdout);
+  write_standard_output(line);
   return false;
 }
 
 bool refuse_size(const char* array) {
-  std::printf("area calculation: the array %s would be too large\n", array);
+  print_standard_output("area calculation: the array %s would be too large\n", array);
   return false;
 }
 
@@ -141,7 +141,8 @@ bool prepare_gaussians(AreaRun& run) {
   area_exp_table& table = surfaces_state().area_table;
   const auto step = prepare_area_table(table, alpha_max, run.gaussian_scale);
   if (!step) {
-    std::printf("area calculation: no look-up table for a Gaussian exponent of %g\n", static_cast<double>(alpha_max));
+    print_standard_output("area calculation: no look-up table for a Gaussian exponent of %g\n",
+                          static_cast<double>(alpha_max));
     return false;
   }
   run.table = &table;
@@ -230,7 +231,7 @@ int vq_calculate_area(int handle) {
   run.forces = object.forces_set != 0 && object.forces >= 1;
   run.radial = object.radial_forces_set != 0 && object.radial_forces >= 1 && run.forces;
   run.save = object.save_points != 0;
-  if (run.save) std::fputs("set to save points\n", stdout);
+  if (run.save) tk::write_standard_output("set to save points\n");
 
   tk::area_module_settings& settings = tk::surfaces_state().area_settings;
   tk::copy_module_settings(object, settings);

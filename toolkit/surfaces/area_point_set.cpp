@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/standard_output.h"
 #include "toolkit/surfaces/area_run.h"
 #include "toolkit/surfaces/area_work_arrays.h"
 #include "toolkit/surfaces/builtin_sphere.h"
@@ -32,7 +32,7 @@ std::span<const double> icosahedral_points(int handle, int level) {
   double* normals = nullptr;
   make_icosahedral_normals(level, &count, &normals, handle);
   if (normals == nullptr) return {};
-  std::printf("number of points = %d\n", count);
+  print_standard_output("number of points = %d\n", count);
   return {normals, 3 * static_cast<std::size_t>(count)};
 }
 
@@ -40,7 +40,7 @@ std::span<const double> ring_points(int handle, std::int64_t level) {
   const std::int64_t points = level > kMaxRingLevel ? -1 : 4 * level * (level + 1);
   // The doubles of "Vertices" are the larger of the two arrays.
   if (points < 0 || !area_array_count(3 * points, static_cast<int>(sizeof(double)))) {
-    std::printf("a tessellation level of %lld gives too many points\n", static_cast<long long>(-level));
+    print_standard_output("a tessellation level of %lld gives too many points\n", static_cast<long long>(-level));
     return {};
   }
   const std::span<float> floats = area_work_array<float>(handle, kAreaFloatVertices, 3 * points);
@@ -49,7 +49,7 @@ std::span<const double> ring_points(int handle, std::int64_t level) {
   const std::span<double> doubles = area_work_array<double>(handle, kAreaVertices, 3 * std::int64_t{count});
   if (floats.size() < doubles.size()) return {};
   std::copy(floats.begin(), floats.begin() + static_cast<std::ptrdiff_t>(doubles.size()), doubles.begin());
-  std::printf("number of points = %d\n", count);
+  print_standard_output("number of points = %d\n", count);
   return doubles;
 }
 
@@ -69,7 +69,7 @@ std::span<const double> area_point_set(int handle, bool tessellation_set, area_m
   if (settings.tessellation >= 0) return icosahedral_points(handle, settings.tessellation);
   const std::int64_t level = -static_cast<std::int64_t>(settings.tessellation);
   if (level > INT32_MAX) {
-    std::printf("a tessellation level of %d gives too many points\n", settings.tessellation);
+    print_standard_output("a tessellation level of %d gives too many points\n", settings.tessellation);
     return {};
   }
   settings.tessellation = static_cast<int>(level);

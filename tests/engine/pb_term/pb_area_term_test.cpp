@@ -6,14 +6,20 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/pb_term/solver_grid_bounds.h"
+#include "engine/pb_term/solver_molecule.h"
+#include "engine/pb_term/toolkit_object.h"
 #include "engine/setup/area_index.h"
 #include "engine/setup/energy_areas.h"
 #include "engine/setup/engine_context.h"
 #include "tests/engine/dynamics/finite_difference.h"
 #include "tests/engine/setup/engine_fixture.h"
+#include "toolkit/molecules/molecule_object.h"
 
 namespace {
 
@@ -178,6 +184,117 @@ TEST_F(PbAreaTermTest, VerboseRunsNameTheTensionOnceAndEveryEnergy) {
   std::size_t lines = 0;
   for (std::size_t at = text.find(" A: "); at != std::string::npos; at = text.find(" A: ", at + 1)) ++lines;
   EXPECT_EQ(lines, 2u) << text;
+}
+
+// The fine grid's nodes as the solver reports them at the standard status.
+std::optional<std::array<std::int64_t, 3>> solverReportedNodes(const std::string& log) {
+  const auto at = log.find("grid dimensions after mg adjustment=");
+  if (at == std::string::npos) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  int z = 0;
+  if (std::sscanf(log.c_str() + at, "grid dimensions after mg adjustment= %d %d %d", &x, &y, &z) != 3) {
+    return std::nullopt;
+  }
+  return std::array<std::int64_t, 3>{x, y, z};
+}
+
+// Without -echo the core prints nothing: what the solver and the area
+// calculation print during the term goes to the engine log.
+TEST_F(PbAreaTermTest, TheToolkitsOutputGoesToTheEngineLogNotToStandardOutput) {
+  std::vector<std::string> keys = kCoarse;
+  keys.push_back("QEL_PRINTSTATUS STANDARD");
+  testing::internal::CaptureStdout();
+  term(keys);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const std::string text = log();
+  EXPECT_NE(text.find("\nnumber of points = 80\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nmacrotype is forces\n"), std::string::npos) << text;
+}
+
+// The bounds are held against the grid the solver itself lays out.
+TEST_F(PbAreaTermTest, TheBoundsSeeTheGridTheSolverLaysOut) {
+  const vlt::engine::ToolkitObject quiet(vq_make_molecule, vq_delete_molecule);
+  for (const float spacing : {0.5F, 0.3F}) {
+    openLog();
+    char key[40];
+    std::snprintf(key, sizeof key, "QEL_GRIDSPACING %g", static_cast<double>(spacing));
+    term({key, "QEL_CONVERGENCE 0.0001", "QEL_PRINTSTATUS STANDARD"});
+    const auto reported = solverReportedNodes(log());
+    ASSERT_TRUE(reported) << key;
+    EXPECT_EQ(vlt::engine::forcesGridNodes(vlt::engine::solverMolecule(e()), spacing, quiet.handle()), reported)
+        << key;
+  }
+}
+
+// A grid beyond the node limit, or too coarse for the smallest atom (the
+// sodium ion, 1.2 Angstrom), ends the unit with the key and its value named
+// in the engine log and the core log; the solver never starts, so none of
+// its grids is allocated.
+TEST_F(PbAreaTermTest, GridsTooFineOrTooCoarseEndTheUnitBeforeTheSolverStarts) {
+  struct Case {
+    std::string key;
+    std::string message;  // whole, or its start when a node count follows
+  };
+  const std::string limit = "; the Limit is 8388608";
+  const std::string coarse =
+      " Gives a Grid Spacing of 1000 Angstrom, Wider than the Smallest Atom Radius (1.2 Angstrom)";
+  const std::vector<Case> cases = {
+      {"QEL_GRIDSPACING 0.05", " EXTRA1  --  QEL_GRIDSPACING 0.05 Needs "},
+      {"QEL_GRIDSCALE 20", " EXTRA1  --  QEL_GRIDSCALE 20 Needs "},
+      {"QEL_GRIDSPACING 0.00001",
+       " EXTRA1  --  QEL_GRIDSPACING 1e-05 Needs More Grid Nodes than a Grid can Hold" + limit},
+      {"QEL_GRIDSPACING 1000", " EXTRA1  --  QEL_GRIDSPACING 1000" + coarse},
+      {"QEL_GRIDSCALE 0.001", " EXTRA1  --  QEL_GRIDSCALE 0.001" + coarse},
+      {"QEL_GRIDSPACING 1.25",
+       " EXTRA1  --  QEL_GRIDSPACING 1.25 Gives a Grid Spacing of 1.25 Angstrom, Wider than the Smallest Atom Radius "
+       "(1.2 Angstrom)"},
+  };
+  for (const Case& c : cases) {
+    openLog();
+    host_.messages.clear();
+    const int reports = host_.faulty_reports;
+    EXPECT_THROW(term({c.key, "QEL_PRINTSTATUS STANDARD"}), vlt_test::FatalStop) << c.key;
+    EXPECT_EQ(host_.faulty_reports, reports + 1) << c.key;
+    ASSERT_EQ(host_.messages.size(), 1U) << c.key;
+    const std::string& message = host_.messages[0];
+    if (c.message.ends_with(" Needs ")) {
+      // " Needs 12944833 Grid Nodes (257 x 241 x 209); the Limit is 8388608"
+      EXPECT_TRUE(message.starts_with(c.message) && message.ends_with(limit)) << message;
+      EXPECT_NE(message.find(" Grid Nodes ("), std::string::npos) << message;
+    } else {
+      EXPECT_EQ(message, c.message);
+    }
+    const std::string text = log();
+    EXPECT_NE(text.find("\n" + message + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("grid dimensions"), std::string::npos) << text;
+  }
+  // A spacing of the smallest radius itself still resolves it.
+  openLog();
+  EXPECT_LT(term({"QEL_GRIDSPACING 1.2", "QEL_AREATERM 0.0"}), 0.0);
+}
+
+// Keys the term ignores are named in the engine log at every call and in
+// the host's core log on the first call.
+TEST_F(PbAreaTermTest, IgnoredKeysAreNamedInTheCoreLogOnce) {
+  const std::vector<std::string> keys = {"QEL_GRIDSPACING 0", "QEL_GRIDSCALE -2", "QEL_INNERDIELECTRIC 0",
+                                         "QEL_OUTERDIELECTRIC -80", "QEL_CONVERGENCE 0.0001"};
+  const std::vector<std::string> warnings = {
+      " QEL:WARNING: QEL_GRIDSPACING needs a value above 0; ignored",
+      " QEL:WARNING: QEL_GRIDSCALE needs a value above 0; ignored",
+      " QEL:WARNING: QEL_INNERDIELECTRIC needs a value above 0; ignored",
+      " QEL:WARNING: QEL_OUTERDIELECTRIC needs a value above 0; ignored",
+  };
+  host_.messages.clear();
+  term(keys);
+  term(keys);
+  EXPECT_EQ(host_.messages, warnings);
+  const std::string text = log();
+  for (const std::string& line : warnings) {
+    const auto first = text.find(line + "\n");
+    ASSERT_NE(first, std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find(line + "\n", first + 1), std::string::npos) << line << "\n" << text;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,19 +52,28 @@ std::string ethanolCluster(int side) {
   return text;
 }
 
-UnitSpec clusterUnit() {
-  UnitSpec spec;
-  spec.atoms = 4 * 4 * 4 * 4;
-  spec.title = "ethanol cluster";
-  spec.coordinates = ethanolCluster(4);
-  spec.keys = "ARCHIVE\nEXTRATERM\nQEL_GRIDSPACING 1.0\n";
-  spec.parameters = kEthanolParameters;
+// 20 steps of 1 fs at 300 K, a frame every 10 steps.
+void shortRun(UnitSpec& spec) {
   spec.steps = 20;
   spec.time_step = 1.0f;
-  spec.frame_interval = 0.1f;  // 10 steps a frame
+  spec.frame_interval = 0.1f;
   spec.temperature = 300.0f;
+}
+
+// side^3 united-atom ethanols with the term and the given QEL keys. Their
+// hydroxyl hydrogens, 1 Angstrom, are the smallest atoms the solver sees.
+UnitSpec ethanolUnit(int side, const std::string& qel_keys) {
+  UnitSpec spec;
+  spec.atoms = 4 * side * side * side;
+  spec.title = "ethanol cluster";
+  spec.coordinates = ethanolCluster(side);
+  spec.keys = "ARCHIVE\nEXTRATERM\n" + qel_keys;
+  spec.parameters = kEthanolParameters;
+  shortRun(spec);
   return spec;
 }
+
+UnitSpec clusterUnit() { return ethanolUnit(4, "QEL_GRIDSPACING 1.0\n"); }
 
 // One sodium ion (radius 1.2 Angstrom from its atomic number), no surface
 // tension: the term's energy is the solvation energy alone. Two uncharged
@@ -99,10 +109,7 @@ UnitSpec ionUnit() {
       "     3  DU     0.100000    8.200000    0.300000     2\n";
   spec.keys = "ARCHIVE\nEXTRATERM\nQEL_GRIDSPACING 0.25\nQEL_AREATERM 0.0\nQEL_CONVERGENCE 0.0005\n";
   spec.parameters = kIonParameters;
-  spec.steps = 20;
-  spec.time_step = 1.0f;
-  spec.frame_interval = 0.1f;
-  spec.temperature = 300.0f;
+  shortRun(spec);
   return spec;
 }
 
@@ -168,6 +175,65 @@ TEST_F(PbUnitTest, AnIonsSolvationEnergyIsTheModelsContinuumValue) {
   RecordProperty("core_kcal", std::to_string(kcal));
   EXPECT_NEAR(kcal, limit, 0.01 * std::fabs(limit)) << results.log;
 }
+
+// Keys the term ignores are named in the core log; the toolkit's own lines
+// go to the engine log, and without -echo the core prints nothing.
+TEST_F(PbUnitTest, IgnoredKeysAreNamedInTheCoreLogAndNothingIsPrinted) {
+  ASSERT_TRUE(
+      pack(ethanolUnit(1, "QEL_GRIDSPACING 0\nQEL_GRIDSCALE -2\nQEL_INNERDIELECTRIC -1\nQEL_OUTERDIELECTRIC 0\n")));
+  const Outcome outcome = runCore();
+  const std::string log = coreLog();
+  ASSERT_EQ(outcome.code, 100) << log;
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_TRUE(appearInOrder(log, {" QEL:WARNING: QEL_GRIDSPACING needs a value above 0; ignored\n",
+                                  " QEL:WARNING: QEL_GRIDSCALE needs a value above 0; ignored\n",
+                                  " QEL:WARNING: QEL_INNERDIELECTRIC needs a value above 0; ignored\n",
+                                  " QEL:WARNING: QEL_OUTERDIELECTRIC needs a value above 0; ignored\n",
+                                  "Veltrane2 Core Shutdown: FINISHED_UNIT\n"}))
+      << log;
+  const UnpackedResults results = unpack(resultsPath());
+  ASSERT_EQ(results.code, 0);
+  EXPECT_NE(results.log.find("\nnumber of points = 80\n"), std::string::npos) << results.log;
+}
+
+struct GridFault {
+  const char* name;
+  const char* key;
+  const char* message;
+};
+
+// What ctest shows of a case.
+void PrintTo(const GridFault& fault, std::ostream* out) { *out << fault.key; }
+
+class PbGridFaultTest : public CoreTest, public ::testing::WithParamInterface<GridFault> {};
+
+// The unit ends as a faulty one at its first evaluation, before the solver
+// allocates a grid, with the key named in the results and the core log.
+TEST_P(PbGridFaultTest, AnAbsurdGridSpacingEndsAsAFaultyUnitNamingTheKey) {
+  ASSERT_TRUE(pack(ethanolUnit(1, std::string(GetParam().key) + "\n")));
+  const Outcome outcome = runCore();
+  const std::string log = coreLog();
+  ASSERT_EQ(outcome.code, 114) << log;
+  EXPECT_EQ(outcome.output, "");
+  const std::string message = std::string(GetParam().message) + "\n";
+  EXPECT_TRUE(appearInOrder(log, {message, "\nReceived faulty work unit. Notifying server\n",
+                                  "Veltrane2 Core Shutdown: BAD_WORK_UNIT\n"}))
+      << log;
+  const UnpackedResults results = unpack(resultsPath());
+  ASSERT_EQ(results.code, 0);
+  EXPECT_TRUE(appearInOrder(results.log, {"\n" + message, " MORVIN is Unable to Continue"})) << results.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spacings, PbGridFaultTest,
+    ::testing::Values(
+        GridFault{"TooFine", "QEL_GRIDSPACING 0.05",
+                  " EXTRA1  --  QEL_GRIDSPACING 0.05 Needs 12944833 Grid Nodes (257 x 241 x 209); the Limit is "
+                  "8388608"},
+        GridFault{"TooCoarse", "QEL_GRIDSPACING 1000",
+                  " EXTRA1  --  QEL_GRIDSPACING 1000 Gives a Grid Spacing of 1000 Angstrom, Wider than the Smallest "
+                  "Atom Radius (1 Angstrom)"}),
+    [](const ::testing::TestParamInfo<GridFault>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vlt_test

@@ -120,17 +120,22 @@ TEST_F(PdbReader, NameColumnsOfTheTwoReaders) {
   EXPECT_EQ(field_text(got.records[0].atom_name), "CA  ");
   EXPECT_EQ(got.records[0].record_kind, vlt::toolkit::kRecordHetatm);
 
-  const std::string path = file("k.pdb", line + "\n");
+  // Without an atom name the several-file reader names it U, blank-padded,
+  // and looks for the residue from column 16.
+  const std::string unnamed = at_columns({{1, "ATOM"}, {7, "    3"}, {18, "GLY"}, {31, "   1.000   2.000   3.000"}});
+  const std::string path = file("k.pdb", line + "\n" + unnamed + "\n");
   const std::string names = path + '\0';
   const int offsets[2] = {0, static_cast<int>(names.size())};
   pdb_atom_record* records = nullptr;
   int count = 0;
   int cumulative = -1;
   printed([&] { read_pdbs(owner_, 1, names.data(), offsets, &records, &count, &cumulative, 0, nullptr, nullptr); });
-  ASSERT_EQ(count, 1);
+  ASSERT_EQ(count, 2);
   EXPECT_EQ(field_text(records[0].residue_name), "K B");  // K, column 21 and the chain
   EXPECT_EQ(field_text(records[0].atom_name), "CA  ");
   EXPECT_EQ(field_text(records[0].chain), "B");
+  EXPECT_EQ(field_text(records[1].atom_name), "U   ");
+  EXPECT_EQ(field_text(records[1].residue_name), "GLY");
 }
 
 TEST_F(PdbReader, InsertionCodesAndBlankFields) {
