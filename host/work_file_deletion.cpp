@@ -128,10 +128,9 @@ int DeleteWorkFiles(const char* base_name) {
   const int work = deleteAll({named(base_name, ".dat"), names.progress, named(base_name, ".end"),
                               names.results + kPartialFileExtension});
   v3FileDelete(named(base_name, ".err").c_str());
-  // The engine's Poisson-Boltzmann term writes its solver molecule here, in
-  // the working directory itself; most runs have none, so its absence is no
-  // failure.
-  v3FileDelete("initial.pdb");
+  // The engine's Poisson-Boltzmann term writes its solver molecule beside the
+  // unit; most runs have none, so its absence is no failure.
+  v3FileDelete((names.directory + "initial.pdb").c_str());
   const int log = deleteAll({named(base_name, ".log")});
   return work == 0 && log == 0 ? 0 : -1;
 }

@@ -163,7 +163,10 @@ std::string runToolkit(Engine& e, const PbTermSettings& s, bool first_call, Term
 
   const SolverMolecule m = solverMolecule(e);
   setMolecule(m, molecule.handle());
-  if (first_call) write_molecule_pdb(kInitialMoleculeFile, "delphi_pdb", molecule.handle());
+  if (first_call) {
+    const std::string path = std::string(e.file_names.directory()) + kInitialMoleculeFile;
+    write_molecule_pdb(path.c_str(), "delphi_pdb", molecule.handle());
+  }
 
   vq_set_area_forces(1, area.handle());
   vq_set_qel_molecule(molecule.handle(), qel.handle());

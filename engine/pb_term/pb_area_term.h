@@ -9,8 +9,9 @@ namespace vlt::engine {
 struct Engine;
 
 // Written on the engine's first evaluation of the term (the host builds one
-// engine per process), in the working directory: the molecule as the solver
-// saw it, with a radius and a charge per atom.
+// engine per process), in the directory of the run's files, where the host
+// removes it with the unit: the molecule as the solver saw it, with a radius
+// and a charge per atom.
 inline constexpr const char* kInitialMoleculeFile = "initial.pdb";
 
 void extra1(Engine& e);

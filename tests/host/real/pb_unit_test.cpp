@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,7 +147,7 @@ TEST_F(PbUnitTest, AClusterWithThePoissonBoltzmannTermEndsWithSignedResults) {
 TEST_F(PbUnitTest, AnInterruptAtAnyMomentOfTheTermEndsWithInterrupted) {
   UnitSpec spec = clusterUnit();
   spec.keys = "ARCHIVE\nEXTRATERM\n";
-  spec.steps = 100000;
+  spec.steps = 50000;  // 5000 frames: more than the run lasts, fewer than the engine can number
   ASSERT_TRUE(pack(spec));
   for (const int delay_ms : {0, 150, 300, 450, 600, 800, 1000, 1300}) {
     const auto core = startCore();
@@ -156,8 +157,27 @@ TEST_F(PbUnitTest, AnInterruptAtAnyMomentOfTheTermEndsWithInterrupted) {
     ASSERT_EQ(kill(core->pid(), SIGTERM), 0);
     EXPECT_EQ(core->wait(), 102) << "after " << delay_ms << " ms\n" << coreLog();
     EXPECT_TRUE(coreLog().ends_with("\nVeltrane2 Core Shutdown: INTERRUPTED\n")) << coreLog();
+    EXPECT_EQ(coreLog().find("Received faulty work unit"), std::string::npos) << coreLog();
     ASSERT_TRUE(exists(unitPath()));
   }
+}
+
+// The term's solver molecule is a file of the slot: it lies beside the unit,
+// not in the working directory of the process, and goes with the unit.
+TEST_F(PbUnitTest, TheSolverMoleculeLivesInTheSlotWhateverTheWorkingDirectory) {
+  UnitSpec spec = clusterUnit();
+  spec.steps = 50000;  // 5000 frames: more than the run lasts, fewer than the engine can number
+  ASSERT_TRUE(pack(spec));
+  const TempDir elsewhere;
+  ASSERT_TRUE(elsewhere.ok());
+  Process core(core_, normalArguments(), elsewhere.path(), keySetting(), outputPath(), errorsPath());
+  ASSERT_TRUE(waitUntil([&] { return framesCompleted() >= 1; }, std::chrono::seconds(120))) << coreLog();
+  ASSERT_EQ(kill(core.pid(), SIGTERM), 0);
+  ASSERT_EQ(core.wait(), 102) << coreLog();
+  EXPECT_TRUE(exists(inDirectory("initial.pdb")));
+  EXPECT_EQ(directoryListing(elsewhere.path()), std::set<std::string>{});
+  EXPECT_EQ(runCore({"-dir", directory_, "-suffix", suffix_, "-cleanup"}).code, 101);
+  EXPECT_FALSE(exists(inDirectory("initial.pdb")));
 }
 
 TEST_F(PbUnitTest, AnIonsSolvationEnergyIsTheModelsContinuumValue) {
