@@ -1,8 +1,9 @@
 #pragma once
-// The command loop of a QEL run and the commands that only change settings:
-// centre and synchronisation, dielectric model, grid, boundary, physical
-// properties and the action switches. Commands of the other sections are
-// dispatched elsewhere; those not built yet end the run with a refusal.
+// The command loop of a QEL run and one runner for each section of the
+// control script: centre and synchronisation, dielectric model, grid,
+// boundary, physical properties, actions, input, output, flow and macros.
+// The loop only dispatches by section; what a runner returns decides
+// whether the run goes on, ends done or ends failed.
 
 #include <cstdint>
 #include <string_view>

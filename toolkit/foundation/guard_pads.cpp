@@ -44,6 +44,11 @@ void write_high_pad(MemoryTable& table, TableEntry& entry) {
   entry.high_pad_offset = store_pad_bytes(table, pad, entry.high_pad);
 }
 
+void record_high_pad(MemoryTable& table, TableEntry& entry) {
+  if (entry.high_pad <= 0) return;
+  entry.high_pad_offset = store_pad_bytes(table, entry.data + entry.used, entry.high_pad);
+}
+
 void write_low_pad(MemoryTable& table, TableEntry& entry) {
   if (entry.low_pad <= 0) return;
   std::byte* pad = entry.data - entry.low_pad;
@@ -105,9 +110,12 @@ int high_pad_violated(int table_index, int entry_index) {
 void free_entry_block(int table_index, int entry_index) {
   tk::TableEntry* entry = entry_by_indices(table_index, entry_index);
   if (entry == nullptr) return;
-  // The entry stays, findable by its old pointer, but holds no bytes any
-  // more: nothing may read through it.
+  // The entry stays, findable by its old pointer until a new array is given
+  // that address, but holds no bytes any more: nothing may read through it.
   entry->block.reset();
+  // The table's total counts only bytes its entries hold.
+  tk::MemoryTable& table = *tk::foundation_state().memory_tables.tables[static_cast<std::size_t>(table_index)];
+  table.total_bytes -= entry->bytes;
   entry->bytes = entry->used = 0;
   entry->low_pad = entry->high_pad = 0;
 }

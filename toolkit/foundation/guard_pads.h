@@ -13,6 +13,10 @@ namespace vlt::toolkit {
 // `used` bytes) and appends their copies to the pad store, high pad first.
 void write_high_pad(MemoryTable& table, TableEntry& entry);
 void write_low_pad(MemoryTable& table, TableEntry& entry);
+// Appends a copy of the `high_pad` bytes after the first `used` bytes as
+// they stand, without filling them: after a shrink they are still the
+// caller's data, which growing back within the block returns.
+void record_high_pad(MemoryTable& table, TableEntry& entry);
 
 // 0 intact, 1 low pad changed, 2 high pad changed, 3 both.
 int pad_violations(const MemoryTable& table, const TableEntry& entry);

@@ -84,8 +84,6 @@ std::unique_ptr<TableEntry> read_entry(std::FILE* stream, int handle) {
   }
   const auto [origin, used, element_size, high_offset, low_offset, low_pad, high_pad, mark, reserved, owner] = fields;
   (void)origin;
-  (void)high_offset;
-  (void)low_offset;
   (void)low_pad;
   (void)high_pad;
   (void)reserved;
@@ -107,6 +105,11 @@ std::unique_ptr<TableEntry> read_entry(std::FILE* stream, int handle) {
   entry->name.assign(name.data(), strnlen(name.data(), name.size()));
   entry->used = used;
   entry->element_size = element_size;
+  // The pad offsets are kept as written, so that the table writes its stream
+  // back; with no pads to check (the arrays come back without them) nothing
+  // reads the store through them.
+  entry->high_pad_offset = high_offset;
+  entry->low_pad_offset = low_offset;
   entry->mark = mark;
   entry->owner = owner;
   return entry;

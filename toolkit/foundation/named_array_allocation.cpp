@@ -55,8 +55,15 @@ void check_duplicate_pointer(MemoryTable& table, const std::byte* pointer, const
     vq_printf(0, "OUT OF MEMORY!\n");
     fatal_end(kExitNullPointer);
   }
-  const TableEntry* holder = entry_at(table, pointer);
+  TableEntry* holder = entry_at(table, pointer);
   if (holder == nullptr || holder == resized) return;
+  // An entry whose block was freed holds no memory, so the heap may hand its
+  // old address out again: the new array takes the address over.
+  if (!holder->block && holder->bytes == 0) {
+    forget_pointer(table, *holder);
+    holder->data = nullptr;
+    return;
+  }
   vq_printf(0, "WARNING! system has duplicated an active table pointer! %s \n", holder->name.c_str());
   vq_printf(0, "The table is now corrupted!! %d\n", table.length());
   for (std::size_t i = 0; i < table.entries.size(); ++i)
@@ -87,8 +94,10 @@ bool accept_unknown_pointer(int handle, const MemoryTable& table, void*& old, co
 void shrink_in_place(MemoryTable& table, TableEntry& entry, int kind, std::int64_t bytes) {
   if (kind == kZeroed) std::memset(entry.data, 0, static_cast<std::size_t>(bytes));
   entry.used = static_cast<int>(bytes);
-  // The pad keeps its own size: it must stay inside the block the entry has.
-  write_high_pad(table, entry);
+  // The pad keeps its own size and stays inside the block. Its bytes are
+  // recorded, not overwritten: the guard pattern belongs only after the
+  // allocation, never over data the caller gets back by growing again.
+  record_high_pad(table, entry);
 }
 
 void grow(MemoryTable& table, TableEntry& entry, int kind, int element_size, std::int64_t bytes, int count,

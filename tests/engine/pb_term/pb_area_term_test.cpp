@@ -19,6 +19,7 @@
 #include "engine/setup/engine_context.h"
 #include "tests/engine/dynamics/finite_difference.h"
 #include "tests/engine/setup/engine_fixture.h"
+#include "tests/toolkit/electrostatics/gaussian_model_reference.h"
 #include "toolkit/molecules/molecule_object.h"
 
 namespace {
@@ -138,6 +139,26 @@ TEST_F(PbAreaTermTest, ReferenceSolveTakesOffTheSolutesOwnMedium) {
   EXPECT_LT(water, 0.0);
   keys.pop_back();
   EXPECT_LT(term(keys), 0.0);
+}
+
+TEST_F(PbAreaTermTest, ALoneIonsEnergyIsItsContinuumSolvationInKcalPerMol) {
+  // The sodium ion alone (radius 1.2) in the forces macro's model: inner 1,
+  // outer 80, the fitted A of 11.8. The solver works in kT of its Coulomb
+  // factor, 560.737 kT Angstrom per e^2, which is 332.05382 kcal/mol
+  // Angstrom per e^2.
+  e().atom_coordinates.count = 1;
+  e().charge_list.count = 1;
+  const qel_testing::GaussianProfile profile(1.2, 1.0, 80.0, 11.8);
+  const double limit = qel_testing::model_reaction_energy(profile, 1.0, 0.0) * 332.05382 / qel_testing::kCoulomb;
+  std::vector<std::string> keys = kCoarse;
+  keys.push_back("QEL_AREATERM 0.0");
+  const double energy = term(keys);
+  RecordProperty("limit_kcal", std::to_string(limit));
+  RecordProperty("term_kcal", std::to_string(energy));
+  // On grids of 0.5 to 0.25 Angstrom this ion and a chlorine-sized one land
+  // within 1.2 per cent of their continuum values; an energy left in kT
+  // would be 69 per cent too large.
+  EXPECT_NEAR(energy, limit, 0.03 * std::fabs(limit));
 }
 
 TEST_F(PbAreaTermTest, MutationRunsScaleTheGradientByTheChargeCoupling) {

@@ -100,10 +100,15 @@ TEST_F(DielectricFaceMapsTest, SmoothedFacesFollowTheExponentialAndTheTableIsBui
   };
   const float at_one = inner + (outer - inner) * std::exp(-1.0F);
   const float at_half = inner + (outer - inner) * std::exp(-0.5F);
+  // Only a density below 0.001 is solvent: 0.009 is on the exponential, 0.7
+  // below the outer value. The table's step of 1/946 in density is worth
+  // at most 0.08 here, hence the tolerance of 0.1.
+  const float faint = inner + (outer - inner) * std::exp(-0.009F);
   const Case cases[] = {
       {0.0F, 0.0F, 0.0F, outer, 0.0F},   {20.0F, 30.0F, 0.0F, inner, 0.0F},  {1.0F, 1.0F, 0.0F, at_one, 0.1F},
       {0.5F, 1.5F, 0.0F, at_one, 0.1F},  {0.5F, 1.5F, -1e-9F, at_one, 0.1F}, {0.5F, 1.5F, 1.0F, at_half, 0.1F},
       {0.5F, 1.5F, -1.0F, outer, 0.0F},  // the mean less the squared difference: 0
+      {0.009F, 0.009F, 0.0F, faint, 0.1F},
   };
   std::string printed;
   for (const Case& c : cases) {
@@ -125,7 +130,7 @@ TEST_F(DielectricFaceMapsTest, SmoothedFacesFollowTheExponentialAndTheTableIsBui
 
 TEST_F(DielectricFaceMapsTest, NodeDielectricsAndAZeroATable) {
   Level level(2);
-  level.v = {0.0F, 0.001F, 100.0F, 1.0F, 0.0F, 0.0F, 0.0F, 0.0F};
+  level.v = {0.0F, 0.001F, 100.0F, 1.0F, 0.009F, 0.0F, 0.0F, 0.0F};
   testing::internal::CaptureStdout();
   make_dielectric_map(level.grid(), level.maps(), 2.0F, 80.0F, 0.0F, 1, 0, 0.0F);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Making dielectric map with A= 0.000000, B=0.000000\n");
@@ -137,6 +142,7 @@ TEST_F(DielectricFaceMapsTest, NodeDielectricsAndAZeroATable) {
   EXPECT_EQ(level.v[1], 80.0F);  // at 0.001 still solvent
   EXPECT_EQ(level.v[2], 2.0F);
   EXPECT_NEAR(level.v[3], 2.0F + 78.0F * std::exp(-1.0F), 0.1F);
+  EXPECT_NEAR(level.v[4], 2.0F + 78.0F * std::exp(-0.009F), 0.1F);  // above 0.001: not solvent
   EXPECT_EQ(level.x[0], 0.0F);  // mode 0 makes no faces
 }
 

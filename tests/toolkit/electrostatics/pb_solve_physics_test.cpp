@@ -100,7 +100,11 @@ TEST_F(PbPhysicsTest, SaltLowersTheIonEnergyByTheDebyeHueckelTerm) {
   const double debye_hueckel = -0.5 * kCoulomb * kappa / (80.0 * (1.0 + kappa * a));
   RecordProperty("debye_hueckel", std::to_string(debye_hueckel));
   RecordProperty("grid", std::to_string(salted - plain));
-  EXPECT_NEAR(salted - plain, debye_hueckel, 0.1 * std::fabs(debye_hueckel)) << plain << " " << salted;
+  // The shift falls by kappa / (1 + kappa a), about 7 per cent, per Angstrom
+  // of a. A 0.5 Angstrom grid places the exclusion sphere's edge to within
+  // a quarter of an Angstrom, about 2 per cent; the solve lands within half
+  // a per cent, and an edge an Angstrom off lands 8 per cent away.
+  EXPECT_NEAR(salted - plain, debye_hueckel, 0.02 * std::fabs(debye_hueckel)) << plain << " " << salted;
 }
 
 }  // namespace

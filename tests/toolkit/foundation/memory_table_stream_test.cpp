@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -130,6 +131,59 @@ TEST_F(MemoryTableStreamTest, ARoundTripGivesTheSameArraysNamesMarksAndSizes) {
   // Deleting the object frees what was read.
   delete_object(target);
   EXPECT_EQ(find_memory_table(target), -1);
+}
+
+TEST_F(MemoryTableStreamTest, ATableReadAndWrittenAgainGivesItsStreamBack) {
+  // Padded, so the pad offsets are not all 0; one array belongs to the
+  // object and one to its table handle, so each owner word says whose it is.
+  testing::internal::CaptureStdout();
+  set_memory_padding(source, 1);
+  testing::internal::GetCapturedStdout();
+  auto* a = static_cast<std::int32_t*>(malloc_Z_array(source, 3, 4, "a", nullptr));
+  a[2] = 7;
+  malloc_Z_array(get_memory_handle(source), 2, 8, "b", nullptr);
+  const auto first = written();
+  ASSERT_EQ(first.size(), 52u + 2 * 88u + 12 + 16);
+  ASSERT_NE(word_at(first, 52 + 88 + 12 + 60), 0);  // b's high pad copy follows a's two
+
+  const int target = make();
+  File file = file_holding(first);
+  ASSERT_EQ(read_memory_table(file.get(), target), 1);
+  File again(std::tmpfile());
+  ASSERT_EQ(write_memory_table(again.get(), target), 1);
+  const auto second = bytes_of(again.get());
+  ASSERT_EQ(second.size(), first.size());
+
+  // What the reader may change: the table handle is the reader's, and the
+  // arrays come back without pads, so the pad sizes and the store are 0.
+  std::vector<std::size_t> changed = {36, 44, 48};
+  for (const std::size_t entry : {std::size_t{52}, std::size_t{52 + 88 + 12}})
+    changed.insert(changed.end(), {entry + 68, entry + 72});
+  EXPECT_EQ(word_at(second, 36), get_memory_handle(target));
+  for (std::size_t k = 1; k < changed.size(); ++k) EXPECT_EQ(word_at(second, changed[k]), 0) << changed[k];
+  for (std::size_t offset = 0; offset < first.size(); offset += 4) {
+    if (std::find(changed.begin(), changed.end(), offset) != changed.end()) continue;
+    EXPECT_EQ(word_at(second, offset), word_at(first, offset)) << "word at " << offset;
+  }
+  // The owners as the source table had them.
+  EXPECT_EQ(word_at(second, 40), source);
+  EXPECT_EQ(word_at(second, 52 + 84), source);
+  EXPECT_EQ(word_at(second, 52 + 88 + 12 + 84), get_memory_handle(source));
+}
+
+TEST_F(MemoryTableStreamTest, ATableWithAnEmptiedEntryReadsBack) {
+  malloc_Z_array(source, 3, 4, "a", nullptr);
+  auto* b = static_cast<std::int32_t*>(malloc_Z_array(source, 2, 4, "b", nullptr));
+  b[1] = 9;
+  free_entry_block(find_memory_table(source), 0);
+  const auto bytes = written();
+  ASSERT_EQ(bytes.size(), 52u + 88 + 88 + 8);
+  EXPECT_EQ(word_at(bytes, 12), 8);  // the total counts only what is held
+  const int target = make();
+  File file = file_holding(bytes);
+  ASSERT_EQ(read_memory_table(file.get(), target), 1);
+  EXPECT_EQ(static_cast<std::int32_t*>(get_named_array("b", target))[1], 9);
+  EXPECT_EQ(named_array_bytes(target, get_named_array("a", target)), 0);
 }
 
 TEST_F(MemoryTableStreamTest, AMarkerOfOneMeansNoTableFollows) {

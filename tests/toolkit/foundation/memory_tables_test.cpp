@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "tests/support/printed.h"
 #include "toolkit/foundation/fatal_end.h"
 #include "toolkit/foundation/foundation_state.h"
 #include "toolkit/foundation/message_queues.h"
@@ -149,6 +151,111 @@ TEST_F(MemoryTablesTest, AShrunkArrayIsGuardedAfterItsNewEnd) {
   EXPECT_EQ(check_array_guards(object, a), 0);
   a[2] = 9;
   EXPECT_EQ(check_array_guards(object, a), 2);
+}
+
+TEST_F(MemoryTablesTest, GrowingAShrunkArrayBackInPlaceReturnsTheCallersData) {
+  // A shrink keeps the block, so the bytes after the new end are still the
+  // caller's: growing back within the block must hand them back, whichever
+  // kind of call grows it, and the pads must still read as intact.
+  vlt_test::printed([&] { set_memory_padding(object, 1); });
+  for (const bool kept : {false, true}) {
+    int* a = ints(4, "a");
+    for (int i = 0; i < 4; ++i) a[i] = 10 * (i + 1);
+    ASSERT_EQ(ints(2, "a", a), a);
+    EXPECT_EQ(check_array_guards(object, a), 0) << kept;
+    void* back = kept ? realloc_Z_array(object, 4, sizeof(int), "a", a) : ints(4, "a", a);
+    ASSERT_EQ(back, a) << kept;
+    EXPECT_EQ(a[2], 30) << kept;
+    EXPECT_EQ(a[3], 40) << kept;
+    EXPECT_EQ(array_used_bytes(object, a), 16) << kept;
+    EXPECT_EQ(check_array_guards(object, a), 0) << kept;
+    free_Z_array(object, a);
+  }
+}
+
+TEST_F(MemoryTablesTest, FreeingAnEntrysBlockKeepsTheEntryEmptyAndLowersTheTotal) {
+  // Padded, so the block must be freed from its low pad (the sanitizer
+  // sees a free of the data address).
+  vlt_test::printed([&] { set_memory_padding(object, 1); });
+  int* a = ints(3, "a");
+  ints(5, "b");
+  const int table = find_memory_table(object);
+  free_entry_block(table, 0);
+  free_entry_block(table, 2);   // no such entry
+  free_entry_block(-1, 0);      // no such table
+  EXPECT_EQ(vlt::toolkit::table_of(object)->length(), 2);
+  EXPECT_EQ(get_named_array("a", object), a);
+  EXPECT_EQ(named_array_bytes(object, a), 0);
+  EXPECT_EQ(array_used_bytes(object, a), 0);
+  EXPECT_EQ(check_array_guards(object, a), 0);
+  EXPECT_EQ(vlt::toolkit::table_of(object)->total_bytes, 20);
+  // Freeing the emptied entry removes it without touching the total again.
+  EXPECT_EQ(vlt_test::printed([&] { EXPECT_EQ(free_Z_array(object, a), nullptr); }),
+            "NOTE: vz_free found pointer a already had zero associated memory\n");
+  EXPECT_EQ(get_named_array("a", object), nullptr);
+  EXPECT_EQ(vlt::toolkit::table_of(object)->total_bytes, 20);
+}
+
+TEST_F(MemoryTablesTest, TheAddressOfAFreedBlockCanServeANewArray) {
+  // The heap may hand a freed block's address to the next array of its size
+  // (without the sanitizer's quarantine it does): the new array owns it,
+  // and the emptied entry, which holds no memory, gives up its claim.
+  for (int round = 0; round < 4; ++round) {
+    ints(3, "emptied");
+    free_entry_block(find_memory_table(object), vlt::toolkit::table_of(object)->length() - 1);
+    int* fresh = ints(3, "fresh");
+    EXPECT_EQ(named_array_bytes(object, fresh), 12) << round;
+    EXPECT_EQ(get_named_array("fresh", object), fresh) << round;
+    EXPECT_EQ(free_Z_array(object, fresh), nullptr) << round;
+  }
+  EXPECT_EQ(vlt::toolkit::table_of(object)->total_bytes, 0);
+  // Every emptied entry goes with a purge, whether it kept its address or not.
+  const std::string purged = vlt_test::printed([&] { purge_memory_table(object); });
+  EXPECT_TRUE(purged.ends_with("memory table purged, 0 entries remain\n")) << purged;
+}
+
+TEST_F(MemoryTablesTest, RenamingAnArrayChangesOnlyItsName) {
+  int* a = ints(2, "before");
+  a[1] = 5;
+  rename_array(object, a, "after");
+  EXPECT_EQ(get_named_array("before", object), nullptr);
+  EXPECT_EQ(get_named_array("after", object), a);
+  EXPECT_EQ(a[1], 5);
+  EXPECT_EQ(named_array_bytes(object, a), 8);
+  // A new name keeps at most 39 characters.
+  const std::string long_name(45, 'r');
+  rename_array(object, a, long_name.c_str());
+  EXPECT_EQ(get_named_array(long_name.substr(0, 40).c_str(), object), nullptr);
+  EXPECT_EQ(get_named_array(long_name.substr(0, 39).c_str(), object), a);
+  int stranger = 0;
+  EXPECT_EQ(vlt_test::printed([&] { rename_array(object, &stranger, "other"); }),
+            "no such pointer found in memory table! therefore can't reassign pointer name\n");
+  EXPECT_EQ(get_named_array("other", object), nullptr);
+  EXPECT_EQ(get_named_array(long_name.substr(0, 39).c_str(), object), a);
+}
+
+TEST_F(MemoryTablesTest, AnUnexportedArrayIsPlainAgain) {
+  int* shared = ints(1, "shared");
+  ASSERT_EQ(export_array(object, shared), 1);
+  EXPECT_EQ(unexport_array(object, shared), 1);
+  EXPECT_EQ(count_exported_arrays(object), 0);
+  EXPECT_EQ(count_exported_named("shared", object), 0);
+  // Plain again: the exported lookup warns and a purge frees it.
+  const int warnings = warning_count();
+  EXPECT_EQ(get_exported_array(object, "shared"), shared);
+  EXPECT_EQ(warning_count(), warnings + 1);
+  vlt_test::printed([&] { purge_memory_table(object); });
+  EXPECT_EQ(get_named_array("shared", object), nullptr);
+
+  int stranger = 0;
+  const int errors = error_count();
+  EXPECT_EQ(unexport_array(object, &stranger), 0);
+  EXPECT_EQ(error_count(), errors + 1);
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "no such pointer as %p found in the pointer table!\n",
+                static_cast<void*>(&stranger));
+  const vlt::toolkit::MessageQueue& queue = vlt::toolkit::message_queues().errors;
+  EXPECT_EQ(std::string(queue.buffer.data() + queue.last), expected);
 }
 
 TEST_F(MemoryTablesTest, PurgeKeepsProtectedAndExportedArrays) {

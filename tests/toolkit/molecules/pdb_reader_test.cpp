@@ -215,6 +215,11 @@ TEST_F(PdbReader, ConectPairsBecomeBonds) {
   const Case cases[] = {
       {"CONECT    1    2\nCONECT    2    1\n", {{0, 1, 1}}},
       {"CONECT    1    2    2\nCONECT    2    1    1\n", {{0, 1, 2}}},
+      // The order is the larger of the two sides' counts, whichever side
+      // lists the pair more often, and whichever is seen first.
+      {"CONECT    1    2\nCONECT    2    1    1\n", {{0, 1, 2}}},
+      {"CONECT    1    2    2\nCONECT    2    1\n", {{0, 1, 2}}},
+      {"CONECT    2    1    1    1\nCONECT    1    2\n", {{0, 1, 3}}},
       {"CONECT    3    3\n", {}},
       {"CONECT    2    3    1\nCONECT    1    2\n", {{1, 2, 1}, {0, 1, 1}}},
       {"CONECT    1    2    0    3\n", {{0, 1, 1}}},  // a zero ends the line

@@ -312,6 +312,19 @@ TEST_F(SphereSurfaces, NormalsOfAnOctahedronAreTheAxes) {
   EXPECT_EQ(error_count(), errors + 1);
 }
 
+TEST_F(SphereSurfaces, EveryTriangleCountsTheSameAtAVertexWhateverItsArea) {
+  // Vertex 0 is shared by a triangle of area 8 facing +z and one of area
+  // 0.5 facing +y: its normal halves the right angle between them, where
+  // weighting by area would leave it within 4 degrees of +z.
+  const float positions[] = {0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 1, 0, 0};
+  const std::int32_t triangles[] = {0, 1, 2, 0, 3, 4};
+  float normals[15];
+  ASSERT_EQ(vertex_normals_from_faces(positions, 5, triangles, 2, normals), 1);
+  const float half = std::sqrt(0.5F);
+  const float expected[] = {0, half, half, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0};
+  for (int i = 0; i < 15; ++i) EXPECT_NEAR(normals[i], expected[i], 1e-6) << i;
+}
+
 TEST_F(SphereSurfaces, AVertexOfOnlyDegenerateTrianglesKeepsAZeroNormal) {
   const float positions[] = {0, 0, 0, 1, 0, 0, 2, 0, 0};
   const std::int32_t triangles[] = {0, 1, 2};
