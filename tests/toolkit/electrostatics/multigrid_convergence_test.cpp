@@ -1,19 +1,23 @@
 // The multigrid solve on sharp and smooth dielectric surfaces: on ions and
 // small organic-like molecules, every dielectric model converges to its stop
 // rule wherever the lattice lies, to a potential that solves the discrete
-// equation.
+// equation; and a solve whose V-cycles diverge ends the run as a failure
+// instead of handing on its energy.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "tests/toolkit/electrostatics/pb_solve_fixture.h"
 #include "tests/toolkit/electrostatics/synthetic_molecules.h"
 #include "toolkit/electrostatics/qel_run_entry.h"
+#include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/qel_variables.h"
+#include "toolkit/foundation/message_queues.h"
 
 namespace {
 
@@ -193,6 +197,57 @@ TEST_F(MultigridConvergenceTest, TheForcesMacroConvergesOnACoarseGridAroundAPack
   EXPECT_LT(mean, 0.0F);
   for (const float e : energies) EXPECT_NEAR(e, mean, 0.1F * std::fabs(mean));
   vq_delete_molecule(molecule);
+}
+
+// The loop itself, on a hierarchy whose coarse operator is made five times
+// too weak: every coarse correction is five times too large, so the smooth
+// part of the error is multiplied by about -4 per V-cycle.
+TEST_F(MultigridConvergenceTest, ASolveWhoseEnergyChangeKeepsGrowingStopsAsAFailure) {
+  load_atoms(molecules()[3].atoms);
+  ASSERT_EQ(run(solve_script(1.0F, 80.0F, 0.5F, kBoxEdge, kModels[0].line,
+                             "action: solve, convergence=0.0001, iterations=1\n"))
+                .result,
+            1);
+  for (int l = 1; l < state_->level_count; ++l) {
+    const level_face_maps& maps = state_->level_face_maps_table[static_cast<std::size_t>(l)];
+    const plain_grid& grid = vlt::toolkit::level_grid(*state_, l);
+    const auto n = static_cast<std::size_t>(vlt::toolkit::grid_node_count(grid));
+    for (std::size_t p = 0; p < n; ++p) {
+      maps.x[p] *= 0.2F;
+      maps.y[p] *= 0.2F;
+      maps.z[p] *= 0.2F;
+      maps.diagonal[p] *= 0.2F;
+      maps.inverse_diagonal[p] *= 5.0F;
+    }
+  }
+  state_->max_iterations = kIterationCap;
+  const int errors = error_count();
+  vlt::toolkit::LoopOutcome outcome;
+  const std::string out = vlt_test::printed([&] { outcome = vlt::toolkit::run_multigrid_loop(qel_, *state_); });
+  EXPECT_FALSE(outcome.solved);
+  EXPECT_LT(outcome.iterations, 20) << out;
+  EXPECT_TRUE(contains(out, "grid energy change grew for 5 V-cycles in a row, to ")) << out;
+  EXPECT_TRUE(contains(out, "the multigrid solve diverges; run stopped\n")) << out;
+  EXPECT_FALSE(contains(out, "FINAL grid energy")) << out;
+  EXPECT_EQ(error_count(), errors + 1);
+}
+
+// Charges beyond any physical size: one that is not a number leaves the
+// reference energy undefined, one of 1e30 overflows the grid energy. The
+// solve's energy is then no number and must end the run with result 0.
+TEST_F(MultigridConvergenceTest, ANonFiniteEnergyEndsTheRunWithResultZero) {
+  for (const float charge : {std::numeric_limits<float>::quiet_NaN(), 1e30F}) {
+    SCOPED_TRACE(charge);
+    std::vector<test_atom> atoms = molecules()[1].atoms;
+    atoms[0].charge = charge;
+    load_atoms(atoms);
+    fresh_state();
+    const auto r = run(solve_script(1.0F, 80.0F, 0.5F, kBoxEdge, kModels[0].line, kSolve));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(contains(r.out, "energy at iteration 1 is not finite: grid energy ")) << r.out;
+    EXPECT_TRUE(contains(r.out, " kt\nthe solve's energy is not finite; run stopped\n")) << r.out;
+    EXPECT_FALSE(contains(r.out, "FINAL grid energy")) << r.out;
+  }
 }
 
 }  // namespace
