@@ -22,8 +22,10 @@ void interpolate_face_maps(int handle, plain_grid dielectric, float* x, float* y
 // target grid's faces; a file that cannot be read leaves the maps unchanged.
 void face_maps_from_file(int handle, plain_grid target, level_face_maps maps, const char* file_name);
 // Coarse faces from the fine ones: type 0 injection of the fine node grid,
-// 1 arithmetic, 2 harmonic mean of the two fine faces; smoothing above 1
-// adds in-plane smoothing. Any other type writes nothing.
+// 1 arithmetic, 2 harmonic mean of the two fine faces along the coarse
+// face; 3 the fine faces over the coarse face's area, harmonic along it and
+// weighted 1/4, 1/2, 1/4 per axis across it (what a sharp surface needs);
+// smoothing above 1 adds in-plane smoothing. Any other type writes nothing.
 void coarsen_dielectric_maps(int handle, level_face_maps fine, level_face_maps coarse, plain_grid fine_grid, int type,
                              int smoothing);
 // diagonal = sum of the six faces and its inverse at every interior node.

@@ -17,13 +17,41 @@ float harmonic_mean(float a, float b) {
   return sum == 0.0F ? 0.0F : 2.0F * a * b / sum;  // two zero faces stay 0
 }
 
+// A coarse face spans two fine faces along its axis and, across it, the
+// 3 x 3 fine lines through the fine node and its neighbours (weights 1/4,
+// 1/2, 1/4 per axis; the side lines are shared with the next coarse faces).
+// Along a line the two faces are in series (harmonic mean), the lines carry
+// the flux side by side (weighted mean). The single line through the fine
+// node alone lets one line of solute across a solvent face, or of solvent
+// across a solute face, decide the whole coarse face: at a sharp surface the
+// coarse operator then misses the fine one by up to the dielectric ratio and
+// the coarse correction overshoots. Lines off the grid (faces within its
+// outer planes only) are left out and the weights renormalised.
+float area_weighted_face(const float* fine_map, std::int64_t f, std::int64_t along, const std::int64_t across[2],
+                         const std::int64_t position[2], const std::int64_t extent[2]) {
+  double sum = 0.0;
+  double weights = 0.0;
+  for (int du = -1; du <= 1; ++du) {
+    if (position[0] + du < 0 || position[0] + du >= extent[0]) continue;
+    for (int dv = -1; dv <= 1; ++dv) {
+      if (position[1] + dv < 0 || position[1] + dv >= extent[1]) continue;
+      const double w = (du == 0 ? 2.0 : 1.0) * (dv == 0 ? 2.0 : 1.0);
+      const std::int64_t line = f + du * across[0] + dv * across[1];
+      sum += w * harmonic_mean(fine_map[line], fine_map[line + along]);
+      weights += w;
+    }
+  }
+  return static_cast<float>(sum / weights);
+}
+
 // The coarse face combines the two fine faces (or injects the fine node)
-// lying along it.
+// lying along it, or, for type 3, the fine faces over its whole area.
 void combine_faces(const level_face_maps& fine, const level_face_maps& coarse, const plain_grid& fine_grid,
                    const Size3& c, int type) {
   const std::int64_t nx = fine_grid.nx;
   const std::int64_t plane = nx * fine_grid.ny;
   const std::int64_t steps[3] = {1, nx, plane};
+  const std::int64_t fine_extent[3] = {fine_grid.nx, fine_grid.ny, fine_grid.nz};
   const float* fine_maps[3] = {fine.x, fine.y, fine.z};
   float* coarse_maps[3] = {coarse.x, coarse.y, coarse.z};
   for (std::int64_t k = 0; k <= c.n[2] - 2; ++k)
@@ -31,9 +59,17 @@ void combine_faces(const level_face_maps& fine, const level_face_maps& coarse, c
       for (std::int64_t i = 0; i <= c.n[0] - 2; ++i) {
         const std::int64_t f = 2 * i + nx * 2 * j + plane * 2 * k;
         const std::int64_t p = c.index(i, j, k);
+        const std::int64_t fine_index[3] = {2 * i, 2 * j, 2 * k};
         for (int axis = 0; axis < 3; ++axis) {
           const std::int64_t next = f + steps[axis];
-          if (type == 0) {
+          if (type == 3) {
+            const int u = (axis + 1) % 3;
+            const int v = (axis + 2) % 3;
+            const std::int64_t across[2] = {steps[u], steps[v]};
+            const std::int64_t position[2] = {fine_index[u], fine_index[v]};
+            const std::int64_t extent[2] = {fine_extent[u], fine_extent[v]};
+            coarse_maps[axis][p] = area_weighted_face(fine_maps[axis], f, steps[axis], across, position, extent);
+          } else if (type == 0) {
             coarse_maps[axis][p] = fine_grid.values[next];
           } else if (type == 1) {
             coarse_maps[axis][p] = (fine_maps[axis][f] + fine_maps[axis][next]) / 2.0F;
@@ -147,7 +183,7 @@ void smooth(const level_face_maps& coarse, const Size3& c, int smoothing) {
 
 void coarsen_dielectric_maps(int /*handle*/, level_face_maps fine, level_face_maps coarse, plain_grid fine_grid,
                              int type, int smoothing) {
-  if (type < 0 || type > 2) return;
+  if (type < 0 || type > 3) return;
   if (coarse.x == nullptr || coarse.y == nullptr || coarse.z == nullptr) return;
   if (type == 0 ? fine_grid.values == nullptr : (fine.x == nullptr || fine.y == nullptr || fine.z == nullptr)) return;
   if (fine_grid.nx < 1 || fine_grid.ny < 1 || fine_grid.nz < 1) return;

@@ -133,11 +133,17 @@ void fill_uniform_levels(qel_run_state& state) {
   }
 }
 
+// Every coarse face from all the fine faces over its area: with only the two
+// along it, a sharp surface (a surface model, or a Gaussian one on a coarse
+// grid) gives a coarse operator that misses the fine one at the surface,
+// and the V-cycles diverge.
+constexpr int kOverTheFaceArea = 3;
+
 void build_coarse_maps(int handle, qel_run_state& state) {
   for (int l = 1; l < state.level_count; ++l) {
     const auto slot = static_cast<std::size_t>(l);
     coarsen_dielectric_maps(handle, state.level_face_maps_table[slot - 1], state.level_face_maps_table[slot],
-                            level_grid(state, l - 1), 1, 1);
+                            level_grid(state, l - 1), kOverTheFaceArea, 1);
     make_dielectric_boundary_list(handle, state.level_face_maps_table[slot], level_grid(state, l),
                                   &state.level_boundary_lists[slot], 2);
     vq_printf(handle, "%d boundary elements on lower grid\n", state.level_boundary_lists[slot].count);

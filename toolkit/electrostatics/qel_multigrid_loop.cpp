@@ -1,6 +1,7 @@
 // The multigrid relaxation of a solve: one V-cycle per iteration over the
-// levels, the grid energy after each, the stop rule, and the uniform
-// reference energy that the final difference is taken against.
+// levels, the grid energy after each, the stop rule (and the watch that ends
+// a solve whose cycles diverge), and the uniform reference energy that the
+// final difference is taken against.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -115,6 +116,49 @@ bool converged(const qel_run_state& state) {
   return std::fabs(state.last_grid_energy - state.previous_grid_energy) < state.convergence;
 }
 
+// A V-cycle that contracts the error shrinks the energy change from cycle to
+// cycle; a change that grows this many cycles in a row is being amplified,
+// and every further cycle only takes the potential further from the solution.
+constexpr int kGrowingCyclesToStop = 5;
+// Below this share of the energy a change is round-off of the single
+// precision sums and may grow or shrink at random.
+constexpr float kEnergyRoundOff = 1e-5F;
+
+// Why a solve's cycles must stop, with the run's closing message.
+enum class CycleVerdict { go_on, not_finite, diverges };
+
+class DivergenceWatch {
+ public:
+  // The verdict on the energies of the cycle just run; one that stops the
+  // solve has printed why.
+  CycleVerdict look(int handle, const qel_run_state& state, int it) {
+    const float energy = state.last_grid_energy;
+    const float difference = energy - state.uniform_grid_energy;
+    if (!std::isfinite(energy) || !std::isfinite(difference)) {
+      vq_printf(handle, "energy at iteration %d is not finite: grid energy %f, dif from uniform= %f kt\n", it + 1,
+                static_cast<double>(energy), static_cast<double>(difference));
+      return CycleVerdict::not_finite;
+    }
+    const float change = std::fabs(energy - state.previous_grid_energy);
+    const bool grew = it > 0 && change > last_change_ && change > kEnergyRoundOff * std::fabs(energy);
+    growing_ = grew ? growing_ + 1 : 0;
+    last_change_ = change;
+    if (growing_ < kGrowingCyclesToStop) return CycleVerdict::go_on;
+    vq_printf(handle, "grid energy change grew for %d V-cycles in a row, to %f kt at iteration %d\n", growing_,
+              static_cast<double>(change), it + 1);
+    return CycleVerdict::diverges;
+  }
+
+ private:
+  float last_change_ = 0.0F;
+  int growing_ = 0;
+};
+
+const char* closing_message(CycleVerdict verdict) {
+  return verdict == CycleVerdict::not_finite ? "the solve's energy is not finite; run stopped\n"
+                                             : "the multigrid solve diverges; run stopped\n";
+}
+
 }  // namespace
 
 double wall_seconds() {
@@ -168,6 +212,7 @@ LoopOutcome run_multigrid_loop(int handle, qel_run_state& state) {
   const int levels = state.level_count;
   if (state.no_source_charges != 0) save_level_charge_counts(levels, state.level_boundary_lists.data());
   const bool salt = salt_in_force(handle, state);
+  DivergenceWatch watch;
   int it = 0;
   for (;; ++it) {
     relax_pair(state, 0, 1);
@@ -183,6 +228,12 @@ LoopOutcome run_multigrid_loop(int handle, qel_run_state& state) {
     state.previous_grid_energy = state.last_grid_energy;
     state.last_grid_energy = current_energy(state);
     if (it < state.max_iterations - 1) report_iteration(handle, state, it);
+    if (const CycleVerdict verdict = watch.look(handle, state, it); verdict != CycleVerdict::go_on) {
+      // Such a potential is no result: nothing of it is handed on.
+      if (state.no_source_charges != 0) restore_level_charge_counts(levels, state.level_boundary_lists.data());
+      stop_solve(handle, closing_message(verdict));
+      return {it + 1, start, false};
+    }
     if (converged(state) || it >= state.max_iterations - 1) break;
   }
   const double e = state.last_grid_energy;
@@ -200,7 +251,7 @@ LoopOutcome run_multigrid_loop(int handle, qel_run_state& state) {
     }
   }
   if (state.no_source_charges != 0) restore_level_charge_counts(levels, state.level_boundary_lists.data());
-  return {it + 1, start};
+  return {it + 1, start, true};
 }
 
 QelStep run_solve(int handle, qel_run_state& state, const action_command& entry) {
@@ -208,10 +259,13 @@ QelStep run_solve(int handle, qel_run_state& state, const action_command& entry)
   if (!build_dielectric_maps(handle, state)) return QelStep::end_failed;
   if (!place_charges_and_boundary(handle, state)) return QelStep::end_failed;
   LoopOutcome loop = run_multigrid_loop(handle, state);
+  if (!loop.solved) return QelStep::end_failed;
   save_step_run(handle, state);
   if (start_uniform_run(handle, state)) {
     // The uniform run starts from the dielectric run's potential.
-    loop.iterations += run_multigrid_loop(handle, state).iterations;
+    const LoopOutcome uniform = run_multigrid_loop(handle, state);
+    if (!uniform.solved) return QelStep::end_failed;
+    loop.iterations += uniform.iterations;
     save_step_run(handle, state);
     finish_uniform_run(state);
   }

@@ -27,7 +27,10 @@ void uniform_reference_energy(int handle, qel_run_state& state);
 struct LoopOutcome {
   int iterations = 0;          // V-cycles run
   double start_seconds = 0.0;  // wall clock when the loop began
+  bool solved = true;          // false: no finite energy, or diverging cycles; the run stops after its message
 };
+// The V-cycles until the stop rule; a grid energy that is not finite, or
+// whose change grows several cycles in a row, ends them as a failure.
 LoopOutcome run_multigrid_loop(int handle, qel_run_state& state);
 
 // What a pass of the loop hands on (result files, the solvation energy),

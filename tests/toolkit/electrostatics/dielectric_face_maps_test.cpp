@@ -170,6 +170,36 @@ TEST_F(DielectricFaceMapsTest, CoarseningMeansAndInjection) {
   EXPECT_EQ(coarse.z[0], fine.v[fine.at(0, 0, 1)]);
 }
 
+// The coarse x face at (0, 1, 1) spans the fine x faces (0..1, 1..3, 1..3):
+// nine lines across it, weighted 4 in the middle, 2 at the sides and 1 at
+// the corners (of 16), each line two faces in series.
+TEST_F(DielectricFaceMapsTest, CoarseningOverTheFaceAreaPutsLinesInParallelAndFacesInSeries) {
+  Level fine(5);
+  Level coarse(3);
+  for (auto* map : {&fine.x, &fine.y, &fine.z}) map->assign(map->size(), 80.0F);
+  coarsen_dielectric_maps(table, fine.maps(), coarse.maps(), fine.grid(), 3, 1);
+  // A uniform map stays uniform, also on the outer planes where lines are missing.
+  for (const std::size_t p : {coarse.at(0, 1, 1), coarse.at(0, 0, 0), coarse.at(1, 0, 1)}) {
+    EXPECT_FLOAT_EQ(coarse.x[p], 80.0F);
+    EXPECT_FLOAT_EQ(coarse.y[p], 80.0F);
+    EXPECT_FLOAT_EQ(coarse.z[p], 80.0F);
+  }
+  // One line of solute through the middle of a solvent face: the face stays
+  // mostly solvent, where the two faces along it alone would make it solute.
+  fine.x[fine.at(0, 2, 2)] = 1.0F;
+  fine.x[fine.at(1, 2, 2)] = 1.0F;
+  coarsen_dielectric_maps(table, fine.maps(), coarse.maps(), fine.grid(), 3, 1);
+  EXPECT_FLOAT_EQ(coarse.x[coarse.at(0, 1, 1)], (4.0F * 1.0F + 12.0F * 80.0F) / 16.0F);
+  coarsen_dielectric_maps(table, fine.maps(), coarse.maps(), fine.grid(), 1, 1);
+  EXPECT_FLOAT_EQ(coarse.x[coarse.at(0, 1, 1)], 1.0F);
+  // A side line half solute, half solvent counts as the two in series.
+  fine.x[fine.at(1, 2, 2)] = 80.0F;
+  fine.x[fine.at(0, 1, 2)] = 1.0F;
+  coarsen_dielectric_maps(table, fine.maps(), coarse.maps(), fine.grid(), 3, 1);
+  const float series = 2.0F * 80.0F / 81.0F;
+  EXPECT_NEAR(coarse.x[coarse.at(0, 1, 1)], (4.0F * series + 2.0F * series + 10.0F * 80.0F) / 16.0F, 1e-4F);
+}
+
 TEST_F(DielectricFaceMapsTest, SmoothingKeepsAConstantMapAndClearsTheLastPlane) {
   for (const int smoothing : {2, 3, 4, 5, 6}) {
     Level fine(13);
