@@ -15,8 +15,8 @@
 #include "bench/machine_info.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"
-#include "toolkit/surfaces/area_calculation.h"
-#include "toolkit/surfaces/area_object.h"
+#include "toolkit/surfaces/area/area_calculation.h"
+#include "toolkit/surfaces/area/area_object.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/molecules/pdb_writer.h"
-#include "toolkit/surfaces/area_calculation.h"
-#include "toolkit/surfaces/area_object.h"
+#include "toolkit/surfaces/area/area_calculation.h"
+#include "toolkit/surfaces/area/area_object.h"
 
 namespace vlt::engine {
 namespace {

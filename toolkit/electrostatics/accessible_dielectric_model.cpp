@@ -9,7 +9,7 @@
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/printer.h"
 #include "toolkit/grids/sphere_mapping.h"
-#include "toolkit/surfaces/sphere_snapping.h"
+#include "toolkit/surfaces/snapping/sphere_snapping.h"
 
 namespace vlt::toolkit {
 

@@ -1,6 +1,6 @@
 #include "toolkit/electrostatics/electrostatics_state.h"
 
-#include "toolkit/surfaces/surfaces_state.h"
+#include "toolkit/surfaces/state/surfaces_state.h"
 
 namespace vlt::toolkit {
 

@@ -17,7 +17,7 @@
 #include "toolkit/molecules/element_codes.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/pdb_conversions.h"
-#include "toolkit/surfaces/surface_algorithms.h"
+#include "toolkit/surfaces/algorithms/surface_algorithms.h"
 
 namespace {
 

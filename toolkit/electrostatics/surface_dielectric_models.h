@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "toolkit/electrostatics/qel_run_state.h"
-#include "toolkit/surfaces/dielectric_crossings.h"
+#include "toolkit/surfaces/dielectric/dielectric_crossings.h"
 
 namespace vlt::toolkit {
 

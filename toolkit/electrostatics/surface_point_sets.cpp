@@ -9,8 +9,8 @@
 #include "toolkit/foundation/tracked_memory.h"
 #include "toolkit/grids/sphere_mapping.h"
 #include "toolkit/molecules/point_sets.h"
-#include "toolkit/surfaces/dielectric_crossings.h"
-#include "toolkit/surfaces/sphere_snapping.h"
+#include "toolkit/surfaces/dielectric/dielectric_crossings.h"
+#include "toolkit/surfaces/snapping/sphere_snapping.h"
 
 namespace vlt::toolkit {
 

@@ -25,9 +25,9 @@
 #include "toolkit/molecules/molecule_lists.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/molecules/pdb_conversions.h"
-#include "toolkit/surfaces/surface_accessors.h"
-#include "toolkit/surfaces/surface_algorithms.h"
-#include "toolkit/surfaces/surface_object.h"
+#include "toolkit/surfaces/object/surface_accessors.h"
+#include "toolkit/surfaces/algorithms/surface_algorithms.h"
+#include "toolkit/surfaces/object/surface_object.h"
 
 namespace {
 

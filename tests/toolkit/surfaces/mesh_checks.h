@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/surfaces/mesh_records.h"
+#include "toolkit/surfaces/mesher/mesh_records.h"
 
 namespace mesh_checks {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toolkit/foundation/message_queues.h"
-#include "toolkit/surfaces/surface_accessors.h"
+#include "toolkit/surfaces/object/surface_accessors.h"
 
 namespace surfaces_testing {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/surfaces/surface_accessors.h"
-#include "toolkit/surfaces/surface_object.h"
+#include "toolkit/surfaces/object/surface_accessors.h"
+#include "toolkit/surfaces/object/surface_object.h"
 
 namespace surfaces_testing {
 

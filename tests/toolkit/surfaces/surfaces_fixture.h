@@ -9,8 +9,8 @@
 
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"
-#include "toolkit/surfaces/area_object.h"
-#include "toolkit/surfaces/surfaces_state.h"
+#include "toolkit/surfaces/area/area_object.h"
+#include "toolkit/surfaces/state/surfaces_state.h"
 
 namespace surfaces_testing {
 

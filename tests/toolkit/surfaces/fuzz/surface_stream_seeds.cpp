@@ -7,10 +7,10 @@
 #include <string>
 
 #include "toolkit/foundation/file_registry.h"
-#include "toolkit/surfaces/surface_accessors.h"
-#include "toolkit/surfaces/surface_object.h"
-#include "toolkit/surfaces/surface_topology.h"
-#include "toolkit/surfaces/surfaces_state.h"
+#include "toolkit/surfaces/object/surface_accessors.h"
+#include "toolkit/surfaces/object/surface_object.h"
+#include "toolkit/surfaces/topology/surface_topology.h"
+#include "toolkit/surfaces/state/surfaces_state.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
