@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "toolkit/electrostatics/qel_object.h"
-#include "toolkit/electrostatics/qel_run_entry.h"
-#include "toolkit/electrostatics/qel_variables.h"
+#include "toolkit/electrostatics/object/qel_object.h"
+#include "toolkit/electrostatics/entry/qel_run_entry.h"
+#include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/foundation/object_system.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"

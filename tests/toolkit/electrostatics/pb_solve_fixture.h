@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "tests/toolkit/electrostatics/qel_run_fixture.h"
-#include "toolkit/electrostatics/qel_command_interpreter.h"
-#include "toolkit/electrostatics/qel_run_state.h"
-#include "toolkit/electrostatics/qel_script_parser.h"
+#include "toolkit/electrostatics/commands/qel_command_interpreter.h"
+#include "toolkit/electrostatics/run/qel_run_state.h"
+#include "toolkit/electrostatics/script/qel_script_parser.h"
 
 namespace qel_testing {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "tests/support/printed.h"
-#include "toolkit/electrostatics/electrostatics_state.h"
-#include "toolkit/electrostatics/qel_object.h"
-#include "toolkit/electrostatics/qel_variables.h"
+#include "toolkit/electrostatics/state/electrostatics_state.h"
+#include "toolkit/electrostatics/object/qel_object.h"
+#include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/object_system.h"
 #include "toolkit/foundation/printer.h"

@@ -8,8 +8,8 @@
 #include <span>
 
 #include "tests/support/fuzz_files.h"
-#include "toolkit/electrostatics/electrostatics_state.h"
-#include "toolkit/electrostatics/qscore_molecules.h"
+#include "toolkit/electrostatics/state/electrostatics_state.h"
+#include "toolkit/electrostatics/qscore/qscore_molecules.h"
 
 namespace {
 

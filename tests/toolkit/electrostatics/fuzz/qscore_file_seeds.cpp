@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/electrostatics/electrostatics_state.h"
-#include "toolkit/electrostatics/qscore_molecules.h"
+#include "toolkit/electrostatics/state/electrostatics_state.h"
+#include "toolkit/electrostatics/qscore/qscore_molecules.h"
 #include "toolkit/grids/grid_object.h"
 
 namespace {
