@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/machine_info.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/surfaces/area/area_calculation.h"
 #include "toolkit/surfaces/area/area_object.h"
 

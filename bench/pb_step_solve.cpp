@@ -16,8 +16,8 @@
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/foundation/object_system.h"
 #include "toolkit/foundation/parallel_loops.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
 
 namespace vlt_bench {
 namespace {

@@ -25,9 +25,9 @@
 #include "toolkit/electrostatics/solver/solver_level_records.h"
 #include "toolkit/foundation/object_system.h"
 #include "toolkit/foundation/parallel_loops.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/pdb_writer.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/text_files/pdb_writer.h"
 #include "toolkit/surfaces/area/area_calculation.h"
 #include "toolkit/surfaces/area/area_object.h"
 

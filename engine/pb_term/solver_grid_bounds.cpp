@@ -8,7 +8,7 @@
 #include "engine/setup/area_index.h"
 #include "toolkit/grids/grid_setup.h"
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 namespace vlt::engine {
 namespace {

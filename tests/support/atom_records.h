@@ -2,7 +2,7 @@
 // Atom records at a position, the rest of the record zero, for the tests
 // that only place atoms.
 
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 namespace vlt_test {
 

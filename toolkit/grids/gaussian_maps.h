@@ -10,7 +10,7 @@
 
 #include "toolkit/grids/gaussian_maths.h"
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 namespace vlt::toolkit {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 
 #include "toolkit/foundation/message_queues.h"
-#include "toolkit/molecules/atom_work_arrays.h"
-#include "toolkit/molecules/element_codes.h"
-#include "toolkit/molecules/molecule_accessors.h"
+#include "toolkit/molecules/chemistry/atom_work_arrays.h"
+#include "toolkit/molecules/atoms/element_codes.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
 
 namespace vlt::toolkit {
 

@@ -12,7 +12,7 @@
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/grids/gaussian_shape_moments.h"
 #include "toolkit/grids/gaussian_shapes.h"
-#include "toolkit/molecules/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
 
 namespace {
 

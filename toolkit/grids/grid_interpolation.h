@@ -9,7 +9,7 @@
 // the quadratic rule are per grid step, not divided by the spacing.
 
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 // Kinds of grid_interpolate_at_points: the point form and the rule.
 inline constexpr int kInterpolateAtomsLinear = 0;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 // The settings of one layout; the field order is the solver's record. Given
 // counts, spacing and centre live in the plain_grid itself.

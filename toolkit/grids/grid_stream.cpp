@@ -18,9 +18,9 @@
 #include "toolkit/foundation/printer.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/grid_object.h"
-#include "toolkit/molecules/binary_file_io.h"
-#include "toolkit/molecules/little_endian_bytes.h"
-#include "toolkit/molecules/registered_file.h"
+#include "toolkit/molecules/file_io/binary_file_io.h"
+#include "toolkit/molecules/file_io/little_endian_bytes.h"
+#include "toolkit/molecules/file_io/registered_file.h"
 
 namespace vlt::toolkit {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "toolkit/grids/grid_checks.h"
-#include "toolkit/molecules/text_file_output.h"
+#include "toolkit/molecules/file_io/text_file_output.h"
 
 namespace vlt::toolkit {
 

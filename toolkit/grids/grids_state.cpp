@@ -5,7 +5,7 @@
 
 #include "toolkit/foundation/foundation_state.h"
 #include "toolkit/grids/gaussian_shapes.h"
-#include "toolkit/molecules/molecules_state.h"
+#include "toolkit/molecules/object/molecules_state.h"
 
 namespace vlt::toolkit {
 

@@ -9,8 +9,8 @@
 #include "toolkit/grids/gaussian_maps.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/grid_object.h"
-#include "toolkit/molecules/element_codes.h"
-#include "toolkit/molecules/molecule_accessors.h"
+#include "toolkit/molecules/atoms/element_codes.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
 
 namespace vlt::toolkit {
 

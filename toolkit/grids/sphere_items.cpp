@@ -1,7 +1,7 @@
 #include "toolkit/grids/sphere_items.h"
 
 #include "toolkit/grids/sphere_mapping.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 namespace vlt::toolkit {
 

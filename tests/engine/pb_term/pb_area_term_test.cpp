@@ -20,7 +20,7 @@
 #include "tests/engine/dynamics/finite_difference.h"
 #include "tests/engine/setup/engine_fixture.h"
 #include "tests/toolkit/electrostatics/gaussian_model_reference.h"
-#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/object/molecule_object.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/pb_term/pb_term_settings.h"
 #include "engine/pb_term/solver_molecule.h"
 #include "engine/pb_term/toolkit_object.h"
-#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/object/molecule_object.h"
 
 namespace {
 

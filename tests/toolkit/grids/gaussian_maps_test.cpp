@@ -14,8 +14,8 @@
 #include "toolkit/foundation/printer.h"
 #include "toolkit/foundation/tracked_memory.h"
 #include "toolkit/grids/grid_object.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
 
 namespace {
 

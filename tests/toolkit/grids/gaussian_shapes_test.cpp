@@ -14,9 +14,9 @@
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/grids/gaussian_shape_moments.h"
 #include "toolkit/grids/grids_state.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/molecules_state.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/object/molecules_state.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "toolkit/foundation/object_system.h"
 #include "toolkit/foundation/printer.h"
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/molecules_state.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/object/molecules_state.h"
 
 namespace grid_testing {
 

@@ -10,8 +10,8 @@
 #include "tests/support/test_files.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/object_system.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/molecules_state.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/object/molecules_state.h"
 
 namespace molecule_testing {
 

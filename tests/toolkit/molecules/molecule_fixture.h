@@ -10,9 +10,9 @@
 #include "toolkit/foundation/foundation_state.h"
 #include "toolkit/foundation/object_system.h"
 #include "toolkit/foundation/printer.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/molecules_state.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/object/molecules_state.h"
 
 namespace molecule_testing {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 namespace vlt_test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/surfaces/area/area_object.h"
 #include "toolkit/surfaces/state/surfaces_state.h"
 

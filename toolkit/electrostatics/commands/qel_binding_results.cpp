@@ -12,8 +12,8 @@
 #include "toolkit/foundation/file_registry.h"
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/foundation/printer.h"
-#include "toolkit/molecules/coulomb_energies.h"
-#include "toolkit/molecules/docking_radii.h"
+#include "toolkit/molecules/energies/coulomb_energies.h"
+#include "toolkit/molecules/energies/docking_radii.h"
 
 namespace vlt::toolkit {
 

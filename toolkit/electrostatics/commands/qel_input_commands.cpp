@@ -9,7 +9,7 @@
 #include "toolkit/electrostatics/run/qel_input_output.h"
 #include "toolkit/foundation/printer.h"
 #include "toolkit/grids/grid_files.h"
-#include "toolkit/molecules/radius_patterns.h"
+#include "toolkit/molecules/text_files/radius_patterns.h"
 
 namespace vlt::toolkit {
 

@@ -10,8 +10,8 @@
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/printer.h"
 #include "toolkit/grids/grid_files.h"
-#include "toolkit/molecules/pdb_writer.h"
-#include "toolkit/molecules/point_sets.h"
+#include "toolkit/molecules/text_files/pdb_writer.h"
+#include "toolkit/molecules/geometry/point_sets.h"
 
 namespace vlt::toolkit {
 

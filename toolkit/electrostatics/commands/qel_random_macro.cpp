@@ -5,7 +5,7 @@
 #include "toolkit/foundation/printer.h"
 #include "toolkit/foundation/text_format.h"
 #include "toolkit/grids/grid_setup.h"
-#include "toolkit/molecules/point_sets.h"
+#include "toolkit/molecules/geometry/point_sets.h"
 
 namespace vlt::toolkit::macro_stepping {
 

@@ -12,11 +12,11 @@
 #include "toolkit/foundation/printer.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/grids/grid_object_arithmetic.h"
-#include "toolkit/molecules/atom_work_arrays.h"
-#include "toolkit/molecules/docking_radii.h"
-#include "toolkit/molecules/element_codes.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/pdb_conversions.h"
+#include "toolkit/molecules/chemistry/atom_work_arrays.h"
+#include "toolkit/molecules/energies/docking_radii.h"
+#include "toolkit/molecules/atoms/element_codes.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/atoms/pdb_conversions.h"
 #include "toolkit/surfaces/algorithms/surface_algorithms.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/printer.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/pdb_conversions.h"
-#include "toolkit/molecules/point_sets.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/atoms/pdb_conversions.h"
+#include "toolkit/molecules/geometry/point_sets.h"
 
 namespace vlt::toolkit::macro_blocks {
 

@@ -7,9 +7,9 @@
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/foundation/printer.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_lists.h"
-#include "toolkit/molecules/pdb_conversions.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/lists/molecule_lists.h"
+#include "toolkit/molecules/atoms/pdb_conversions.h"
 
 namespace vlt::toolkit {
 

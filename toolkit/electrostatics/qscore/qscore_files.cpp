@@ -11,8 +11,8 @@
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/foundation/stream_bytes.h"
 #include "toolkit/grids/grid_object.h"
-#include "toolkit/molecules/pdb_record_bytes.h"
-#include "toolkit/molecules/registered_file.h"
+#include "toolkit/molecules/binary_files/pdb_record_bytes.h"
+#include "toolkit/molecules/file_io/registered_file.h"
 
 namespace tk = vlt::toolkit;
 

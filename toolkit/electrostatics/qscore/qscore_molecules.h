@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 // Molecules.
 int new_qscore_molecule();

@@ -5,7 +5,7 @@
 // holds the sum of those Gaussians). The other kinds paint sum and product
 // maps, with derivatives, onto the map grid.
 
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 #include "toolkit/grids/plain_grid.h"
 
 // Kinds of gaussian_grid_to_atoms.

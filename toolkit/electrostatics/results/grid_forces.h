@@ -13,7 +13,7 @@
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 // Interpolation kinds of the reaction-field gradient.
 inline constexpr int kGradientLinear = 0;

@@ -4,7 +4,7 @@
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 // One charge per boundary entry into charges_out; with write_back the
 // potential grid's values become those charges (0 off the boundary).

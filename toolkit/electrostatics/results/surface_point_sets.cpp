@@ -8,7 +8,7 @@
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/tracked_memory.h"
 #include "toolkit/grids/sphere_mapping.h"
-#include "toolkit/molecules/point_sets.h"
+#include "toolkit/molecules/geometry/point_sets.h"
 #include "toolkit/surfaces/dielectric/dielectric_crossings.h"
 #include "toolkit/surfaces/snapping/sphere_snapping.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 namespace vlt::toolkit {
 

@@ -9,8 +9,8 @@
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/printer.h"
 #include "toolkit/grids/grid_interpolation.h"
-#include "toolkit/molecules/binary_pdb.h"
-#include "toolkit/molecules/pdb_writer.h"
+#include "toolkit/molecules/binary_files/binary_pdb.h"
+#include "toolkit/molecules/text_files/pdb_writer.h"
 
 namespace vlt::toolkit {
 

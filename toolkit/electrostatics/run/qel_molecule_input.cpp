@@ -8,9 +8,9 @@
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/printer.h"
 #include "toolkit/grids/grid_setup.h"
-#include "toolkit/molecules/binary_pdb.h"
-#include "toolkit/molecules/molecule_lists.h"
-#include "toolkit/molecules/pdb_reader.h"
+#include "toolkit/molecules/binary_files/binary_pdb.h"
+#include "toolkit/molecules/lists/molecule_lists.h"
+#include "toolkit/molecules/text_files/pdb_reader.h"
 
 namespace vlt::toolkit {
 

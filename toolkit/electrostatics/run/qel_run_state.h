@@ -16,8 +16,8 @@
 #include "toolkit/electrostatics/solver/solver_level_records.h"
 #include "toolkit/grids/grid_setup.h"
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/pdb_atom_record.h"
-#include "toolkit/molecules/radius_patterns.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
+#include "toolkit/molecules/text_files/radius_patterns.h"
 
 namespace vlt::toolkit {
 

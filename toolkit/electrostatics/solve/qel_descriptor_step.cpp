@@ -22,8 +22,8 @@
 #include "toolkit/foundation/text_format.h"
 #include "toolkit/grids/gaussian_shapes.h"
 #include "toolkit/grids/grid_interpolation.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/pdb_conversions.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/atoms/pdb_conversions.h"
 
 namespace vlt::toolkit {
 

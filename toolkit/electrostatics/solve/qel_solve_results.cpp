@@ -18,7 +18,7 @@
 #include "toolkit/foundation/printer.h"
 #include "toolkit/grids/grid_interpolation.h"
 #include "toolkit/grids/grid_object.h"
-#include "toolkit/molecules/pdb_writer.h"
+#include "toolkit/molecules/text_files/pdb_writer.h"
 
 namespace vlt::toolkit {
 

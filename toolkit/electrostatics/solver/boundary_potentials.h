@@ -6,7 +6,7 @@
 // potentials in kT/e, charges in electron charges, lengths in Angstrom.
 
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 // Adds q * 560.737 / (dielectric * r), screened by exp(-r sqrt(I) / 3.047)
 // when ionic_strength > 0, of every charged atom to every face node.

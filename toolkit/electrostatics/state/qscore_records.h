@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 namespace vlt::toolkit {
 

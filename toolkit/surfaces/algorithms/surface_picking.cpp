@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "toolkit/foundation/message_queues.h"
-#include "toolkit/molecules/point_sets.h"
+#include "toolkit/molecules/geometry/point_sets.h"
 #include "toolkit/surfaces/algorithms/surface_algorithms.h"
 #include "toolkit/surfaces/cliques/surface_mesh_view.h"
 #include "toolkit/surfaces/object/surface_object.h"

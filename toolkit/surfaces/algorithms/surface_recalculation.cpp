@@ -11,9 +11,9 @@
 
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/element_codes.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/atoms/element_codes.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/surfaces/generation/molecule_spheres.h"
 #include "toolkit/surfaces/generation/sphere_surfaces.h"
 #include "toolkit/surfaces/object/surface_accessors.h"

@@ -9,7 +9,7 @@
 
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/message_queues.h"
-#include "toolkit/molecules/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/surfaces/area/area_object.h"
 
 namespace vlt::toolkit {

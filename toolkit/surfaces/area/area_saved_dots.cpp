@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "toolkit/molecules/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/surfaces/area/area_object.h"
 #include "toolkit/surfaces/area/area_work_arrays.h"
 

@@ -9,7 +9,7 @@
 
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/grids/grid_object.h"
-#include "toolkit/molecules/point_sets.h"
+#include "toolkit/molecules/geometry/point_sets.h"
 #include "toolkit/surfaces/generation/grid_surfaces.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/object/surface_object.h"

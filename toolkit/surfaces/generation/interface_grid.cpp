@@ -8,7 +8,7 @@
 #include "toolkit/foundation/message_queues.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/grids/sphere_mapping.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 #include "toolkit/surfaces/generation/grid_surfaces.h"
 #include "toolkit/surfaces/generation/grid_surfaces_internal.h"
 #include "toolkit/surfaces/snapping/sphere_snapping.h"

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "toolkit/molecules/element_codes.h"
-#include "toolkit/molecules/molecule_accessors.h"
+#include "toolkit/molecules/atoms/element_codes.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
 
 namespace vlt::toolkit {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 #include "toolkit/surfaces/mesher/mesh_records.h"
 
 namespace vlt::toolkit {

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "toolkit/grids/plain_grid.h"
-#include "toolkit/molecules/pdb_atom_record.h"
+#include "toolkit/molecules/atoms/pdb_atom_record.h"
 #include "toolkit/surfaces/mesher/mesh_records.h"
 
 // Radially onto the sphere (atom radius + probe radius, or the probe radius

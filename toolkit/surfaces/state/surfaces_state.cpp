@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "toolkit/molecules/molecules_state.h"
+#include "toolkit/molecules/object/molecules_state.h"
 
 namespace vlt::toolkit {
 

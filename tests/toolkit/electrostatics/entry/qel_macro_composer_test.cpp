@@ -10,9 +10,9 @@
 #include "toolkit/electrostatics/script/qel_script_parser.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/foundation/object_system.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/pdb_conversions.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/atoms/pdb_conversions.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "toolkit/electrostatics/entry/qel_run_entry.h"
 #include "toolkit/foundation/list_object.h"
 #include "toolkit/grids/gaussian_shapes.h"
-#include "toolkit/molecules/pdb_conversions.h"
+#include "toolkit/molecules/atoms/pdb_conversions.h"
 
 namespace {
 

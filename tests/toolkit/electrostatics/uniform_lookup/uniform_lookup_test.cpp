@@ -13,8 +13,8 @@
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/object_system.h"
 #include "toolkit/foundation/printer.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
 #include "tests/support/atom_records.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "toolkit/foundation/tracked_memory.h"
 #include "toolkit/grids/grid_files.h"
 #include "toolkit/grids/grid_object.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/molecules_state.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/object/molecules_state.h"
 
 namespace {
 

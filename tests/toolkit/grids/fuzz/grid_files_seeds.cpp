@@ -12,7 +12,7 @@
 #include "tests/support/fuzz_files.h"
 #include "toolkit/grids/grid_files.h"
 #include "toolkit/grids/grid_object.h"
-#include "toolkit/molecules/molecules_state.h"
+#include "toolkit/molecules/object/molecules_state.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 
 #include "tests/support/fuzz_files.h"
 #include "toolkit/foundation/list_object.h"
-#include "toolkit/molecules/binary_pdb.h"
-#include "toolkit/molecules/connection_table_reader.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/molecule_object_file.h"
-#include "toolkit/molecules/molecules_state.h"
-#include "toolkit/molecules/packed_molecule.h"
+#include "toolkit/molecules/binary_files/binary_pdb.h"
+#include "toolkit/molecules/text_files/connection_table_reader.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/binary_files/molecule_object_file.h"
+#include "toolkit/molecules/object/molecules_state.h"
+#include "toolkit/molecules/binary_files/packed_molecule.h"
 
 namespace {
 

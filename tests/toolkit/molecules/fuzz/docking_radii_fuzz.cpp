@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "toolkit/foundation/memory_tables.h"
-#include "toolkit/molecules/docking_radii.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/molecules_state.h"
+#include "toolkit/molecules/energies/docking_radii.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/object/molecules_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vlt::toolkit::reset_molecules_state();

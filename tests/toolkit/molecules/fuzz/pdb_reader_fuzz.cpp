@@ -11,12 +11,12 @@
 
 #include "tests/support/fuzz_files.h"
 #include "toolkit/foundation/list_object.h"
-#include "toolkit/molecules/molecule_accessors.h"
-#include "toolkit/molecules/molecule_object.h"
-#include "toolkit/molecules/molecules_state.h"
-#include "toolkit/molecules/pdb_conversions.h"
-#include "toolkit/molecules/pdb_reader.h"
-#include "toolkit/molecules/pdb_writer.h"
+#include "toolkit/molecules/object/molecule_accessors.h"
+#include "toolkit/molecules/object/molecule_object.h"
+#include "toolkit/molecules/object/molecules_state.h"
+#include "toolkit/molecules/atoms/pdb_conversions.h"
+#include "toolkit/molecules/text_files/pdb_reader.h"
+#include "toolkit/molecules/text_files/pdb_writer.h"
 
 namespace {
 

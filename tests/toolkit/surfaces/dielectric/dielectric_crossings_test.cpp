@@ -12,7 +12,7 @@
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/object_system.h"
 #include "toolkit/grids/sphere_mapping.h"
-#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/surfaces/snapping/sphere_snapping.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "toolkit/foundation/memory_tables.h"
 #include "toolkit/foundation/object_system.h"
 #include "toolkit/foundation/printer.h"
-#include "toolkit/molecules/molecule_object.h"
+#include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/object/surface_object.h"
 #include "toolkit/surfaces/topology/surface_topology.h"
