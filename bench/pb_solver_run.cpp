@@ -7,7 +7,7 @@
 #include "toolkit/electrostatics/qel_object.h"
 #include "toolkit/electrostatics/qel_run_entry.h"
 #include "toolkit/electrostatics/qel_variables.h"
-#include "toolkit/foundation/object_system.h"
+#include "toolkit/foundation/objects/object_system.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"
 

@@ -6,8 +6,8 @@
 #include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/surface_charge_points.h"
 #include "toolkit/electrostatics/surface_dielectric_models.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/sphere_mapping.h"
 #include "toolkit/surfaces/sphere_snapping.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "toolkit/electrostatics/grid_forces.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/gaussian_maps.h"
 #include "toolkit/grids/grid_checks.h"
 

@@ -1,5 +1,5 @@
 #include "toolkit/electrostatics/dielectric_face_maps.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/grids/grid_files.h"
 #include "toolkit/grids/grid_interpolation.h"
 

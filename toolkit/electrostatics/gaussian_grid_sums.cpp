@@ -12,10 +12,10 @@
 #include <span>
 
 #include "toolkit/electrostatics/gaussian_grid_sums.h"
-#include "toolkit/foundation/isqrt_table.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/numerics/isqrt_table.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/gaussian_map_work.h"
 #include "toolkit/grids/gaussian_maps.h"
 #include "toolkit/grids/gaussian_maths.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "toolkit/electrostatics/grid_forces.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/grids/gaussian_map_work.h"
 #include "toolkit/grids/grid_checks.h"
 

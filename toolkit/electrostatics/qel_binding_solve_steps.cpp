@@ -12,10 +12,10 @@
 #include "toolkit/electrostatics/grid_charge_lists.h"
 #include "toolkit/electrostatics/qel_binding_solve_steps.h"
 #include "toolkit/electrostatics/qel_solve.h"
-#include "toolkit/foundation/character_text.h"
-#include "toolkit/foundation/fatal_end.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/text/character_text.h"
+#include "toolkit/foundation/objects/fatal_end.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_interpolation.h"
 
 namespace vlt::toolkit {

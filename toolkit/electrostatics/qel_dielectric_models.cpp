@@ -12,9 +12,9 @@
 #include "toolkit/electrostatics/dielectric_face_maps.h"
 #include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/surface_dielectric_models.h"
-#include "toolkit/foundation/character_text.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/text/character_text.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/gaussian_maps.h"
 #include "toolkit/grids/gaussian_maths.h"
 

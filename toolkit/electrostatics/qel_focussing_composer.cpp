@@ -9,8 +9,8 @@
 
 #include "toolkit/electrostatics/qel_macro_blocks.h"
 #include "toolkit/electrostatics/qel_variables.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/pdb_conversions.h"
 #include "toolkit/molecules/point_sets.h"

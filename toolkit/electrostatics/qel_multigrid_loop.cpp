@@ -13,8 +13,8 @@
 #include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/qel_variables.h"
 #include "toolkit/electrostatics/uniform_lookup.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

@@ -7,8 +7,8 @@
 
 #include "toolkit/electrostatics/qel_command_interpreter.h"
 #include "toolkit/electrostatics/qel_input_output.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_files.h"
 #include "toolkit/molecules/pdb_writer.h"
 #include "toolkit/molecules/point_sets.h"

@@ -7,7 +7,7 @@
 
 #include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/qscore_molecules.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/grids/grid_interpolation.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/grids/sphere_mapping.h"

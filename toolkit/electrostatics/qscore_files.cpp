@@ -8,8 +8,8 @@
 
 #include "toolkit/electrostatics/electrostatics_state.h"
 #include "toolkit/electrostatics/qscore_molecules.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/stream_bytes.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/streams/stream_bytes.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/molecules/pdb_record_bytes.h"
 #include "toolkit/molecules/registered_file.h"

@@ -6,8 +6,8 @@
 
 #include "toolkit/electrostatics/electrostatics_state.h"
 #include "toolkit/electrostatics/qscore_molecules.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/grids/proximity_grid.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/grids/gaussian_shape_atoms.h"
 #include "toolkit/grids/gaussian_shapes.h"
 

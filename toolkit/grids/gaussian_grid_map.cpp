@@ -7,8 +7,8 @@
 #include <optional>
 #include <span>
 
-#include "toolkit/foundation/isqrt_table.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/numerics/isqrt_table.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/gaussian_map_work.h"
 #include "toolkit/grids/gaussian_maps.h"
 #include "toolkit/grids/gaussian_node_walk.h"

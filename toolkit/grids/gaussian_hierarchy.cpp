@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolkit/foundation/kd_tree.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/kd_tree/kd_tree.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/grids/gaussian_shape_atoms.h"
 #include "toolkit/grids/gaussian_shapes.h"
 #include "toolkit/grids/grids_state.h"

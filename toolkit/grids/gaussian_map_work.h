@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 
 namespace vlt::toolkit {
 

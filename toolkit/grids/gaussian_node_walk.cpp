@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "toolkit/foundation/number_rounding.h"
+#include "toolkit/foundation/numerics/number_rounding.h"
 
 namespace vlt::toolkit {
 

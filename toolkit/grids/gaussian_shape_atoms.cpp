@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/atom_work_arrays.h"
 #include "toolkit/molecules/element_codes.h"
 #include "toolkit/molecules/molecule_accessors.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "toolkit/foundation/kd_tree.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/kd_tree/kd_tree.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/gaussian_shapes.h"
 #include "toolkit/grids/grids_state.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <span>
 
-#include "toolkit/foundation/jacobi_eigen.h"
-#include "toolkit/foundation/symmetric_eigen3.h"
+#include "toolkit/foundation/eigen/jacobi_eigen.h"
+#include "toolkit/foundation/eigen/symmetric_eigen3.h"
 #include "toolkit/grids/grids_state.h"
 
 namespace {

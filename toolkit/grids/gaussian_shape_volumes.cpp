@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/grids/gaussian_shape_moments.h"
 #include "toolkit/grids/gaussian_shapes.h"
 #include "toolkit/molecules/molecule_accessors.h"

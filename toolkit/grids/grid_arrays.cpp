@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/grid_object.h"
 

@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/grid_files.h"
 #include "toolkit/grids/grid_text_file.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "toolkit/foundation/tracked_block.h"
+#include "toolkit/foundation/objects/tracked_block.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/grid_object_arithmetic.h"
 

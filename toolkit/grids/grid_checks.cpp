@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 
 namespace vlt::toolkit {
 

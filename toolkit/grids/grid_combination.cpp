@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/plain_grid.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/plain_grid.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/plain_grid.h"
 
 namespace vlt::toolkit {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/grid_object_arithmetic.h"
 

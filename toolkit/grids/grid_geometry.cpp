@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "toolkit/foundation/number_rounding.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/numerics/number_rounding.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/plain_grid.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/plain_grid.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/grid_object.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "toolkit/foundation/number_rounding.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/numerics/number_rounding.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/grid_interpolation.h"
 #include "toolkit/grids/interpolation_stencils.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "toolkit/foundation/foundation_state.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/state/foundation_state.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_checks.h"
 
 namespace vlt::toolkit {

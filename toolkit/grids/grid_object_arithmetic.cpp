@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/grid_interpolation.h"
 #include "toolkit/grids/interpolation_stencils.h"

@@ -2,7 +2,7 @@
 // three forms of the same sums: term by term, by weight ratios, and by rows
 // blended along x first.
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/grids/grid_interpolation.h"
 #include "toolkit/grids/interpolation_stencils.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_interpolation.h"
 #include "toolkit/grids/interpolation_stencils.h"
 

@@ -1,7 +1,7 @@
 // The grid report: one vq_printf call (handle 0) per line, each field's
 // line in its set or unset form.
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_object.h"
 
 namespace tk = vlt::toolkit;

@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "toolkit/foundation/fatal_end.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/fatal_end.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_checks.h"
 
 namespace vlt::toolkit {

@@ -12,10 +12,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "toolkit/foundation/little_endian_words.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/streams/little_endian_words.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/molecules/binary_file_io.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_object_arithmetic.h"
 
 namespace tk = vlt::toolkit;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "toolkit/foundation/foundation_state.h"
+#include "toolkit/foundation/state/foundation_state.h"
 #include "toolkit/grids/gaussian_shapes.h"
 #include "toolkit/molecules/molecules_state.h"
 

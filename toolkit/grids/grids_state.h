@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "toolkit/foundation/kd_tree.h"
+#include "toolkit/foundation/kd_tree/kd_tree.h"
 #include "toolkit/grids/gaussian_maths.h"
 
 namespace vlt::toolkit {

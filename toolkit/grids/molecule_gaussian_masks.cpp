@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/gaussian_maps.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/grid_object.h"

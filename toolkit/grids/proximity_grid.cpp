@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/proximity_lists.h"
 #include "toolkit/grids/sphere_grid_layout.h"

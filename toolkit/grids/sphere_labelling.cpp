@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/sphere_item_checks.h"
 #include "toolkit/grids/sphere_mapping.h"

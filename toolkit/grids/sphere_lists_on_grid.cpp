@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/grid_checks.h"
 #include "toolkit/grids/proximity_grid.h"
 #include "toolkit/grids/proximity_lists.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/mol2_reader.h"
 
 namespace vlt::toolkit {

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/charge_pair_sums.h"
 #include "toolkit/molecules/coulomb_energies.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/foundation/fatal_end.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/fatal_end.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/free_format_numbers.h"
 #include "toolkit/molecules/mol2_lines.h"
 #include "toolkit/molecules/mol2_reader.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/molecule_field_arrays.h"
 #include "toolkit/molecules/pdb_atom_record.h"
 #include "toolkit/molecules/pdb_line_parser.h"

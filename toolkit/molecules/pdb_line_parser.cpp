@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolkit/foundation/character_text.h"
+#include "toolkit/foundation/text/character_text.h"
 #include "toolkit/molecules/free_format_numbers.h"
 #include "toolkit/molecules/pdb_line_reader.h"
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "toolkit/foundation/standard_output.h"
+#include "toolkit/foundation/objects/standard_output.h"
 #include "toolkit/grids/proximity_grid.h"
 #include "toolkit/grids/sphere_mapping.h"
 #include "toolkit/surfaces/area_object.h"

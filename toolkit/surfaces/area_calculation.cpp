@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/foundation/standard_output.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/foundation/objects/standard_output.h"
 #include "toolkit/grids/proximity_grid.h"
 #include "toolkit/grids/sphere_mapping.h"
 #include "toolkit/molecules/element_codes.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/grids/sphere_mapping.h"
 #include "toolkit/surfaces/grid_surfaces.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/molecules/point_sets.h"
 #include "toolkit/surfaces/grid_surfaces.h"

@@ -1,6 +1,6 @@
 #include "toolkit/surfaces/grid_surfaces_internal.h"
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/surface_object.h"
 
 namespace vlt::toolkit {

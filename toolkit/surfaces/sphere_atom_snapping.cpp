@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/surfaces/grid_item_location.h"
 #include "toolkit/surfaces/snapping_items.h"
 #include "toolkit/surfaces/sphere_snapping.h"

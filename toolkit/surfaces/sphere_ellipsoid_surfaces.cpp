@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/sphere_points.h"
 #include "toolkit/surfaces/surface_accessors.h"
 #include "toolkit/surfaces/surface_algorithms.h"

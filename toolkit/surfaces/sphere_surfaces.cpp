@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/sphere_mapping.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/molecules/pdb_atom_record.h"

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <span>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/surfaces/surface_label_arrays.h"
 #include "toolkit/surfaces/surface_topology.h"
 

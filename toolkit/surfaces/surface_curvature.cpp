@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/grids/plain_grid.h"
 #include "toolkit/grids/sphere_mapping.h"
 #include "toolkit/surfaces/molecule_spheres.h"

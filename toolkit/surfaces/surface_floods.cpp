@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/surfaces/surface_cliques.h"
 #include "toolkit/surfaces/surface_label_arrays.h"
 #include "toolkit/surfaces/surface_object.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/grid_interpolation.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/surfaces/surface_accessors.h"

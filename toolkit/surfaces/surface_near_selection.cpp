@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/grids/proximity_grid.h"
 #include "toolkit/surfaces/surface_accessors.h"
 #include "toolkit/surfaces/surface_algorithms.h"

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/point_sets.h"
 #include "toolkit/surfaces/surface_algorithms.h"
 #include "toolkit/surfaces/surface_mesh_view.h"

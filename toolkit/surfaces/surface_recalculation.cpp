@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/grids/plain_grid.h"
 #include "toolkit/molecules/element_codes.h"
 #include "toolkit/molecules/molecule_accessors.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolkit/foundation/tracked_block.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/tracked_block.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/proximity_grid.h"
 #include "toolkit/surfaces/snapping_items.h"
 #include "toolkit/surfaces/sphere_snapping.h"

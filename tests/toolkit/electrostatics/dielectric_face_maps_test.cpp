@@ -9,8 +9,8 @@
 
 #include "toolkit/electrostatics/dielectric_boundary_lists.h"
 #include "toolkit/electrostatics/electrostatics_state.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_files.h"
 
 namespace {

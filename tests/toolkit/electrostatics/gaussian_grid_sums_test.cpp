@@ -11,9 +11,9 @@
 #include "tests/support/printed.h"
 #include "toolkit/electrostatics/electrostatics_state.h"
 #include "toolkit/electrostatics/qel_object.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/object_system.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/object_system.h"
 #include "toolkit/grids/gaussian_maps.h"
 
 namespace {

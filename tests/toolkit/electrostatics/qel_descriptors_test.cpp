@@ -12,7 +12,7 @@
 #include "tests/support/test_files.h"
 #include "tests/toolkit/electrostatics/qel_run_fixture.h"
 #include "toolkit/electrostatics/qel_run_entry.h"
-#include "toolkit/foundation/list_object.h"
+#include "toolkit/foundation/lists/list_object.h"
 #include "toolkit/grids/gaussian_shapes.h"
 #include "toolkit/molecules/pdb_conversions.h"
 

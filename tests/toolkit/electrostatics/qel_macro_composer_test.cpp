@@ -9,7 +9,7 @@
 #include "toolkit/electrostatics/qel_object.h"
 #include "toolkit/electrostatics/qel_script_parser.h"
 #include "toolkit/electrostatics/qel_variables.h"
-#include "toolkit/foundation/object_system.h"
+#include "toolkit/foundation/objects/object_system.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/molecules/pdb_conversions.h"

@@ -9,8 +9,8 @@
 #include "toolkit/electrostatics/electrostatics_state.h"
 #include "toolkit/electrostatics/qel_object.h"
 #include "toolkit/electrostatics/qel_variables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/grid_object.h"
 
 namespace {

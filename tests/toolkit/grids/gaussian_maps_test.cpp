@@ -10,9 +10,9 @@
 
 #include "grid_fixture.h"
 #include "tests/support/printed.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"

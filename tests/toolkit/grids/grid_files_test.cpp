@@ -13,8 +13,8 @@
 
 #include "tests/support/test_files.h"
 #include "tests/toolkit/grids/grid_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/object_system.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/plain_grid.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/molecules/molecules_state.h"

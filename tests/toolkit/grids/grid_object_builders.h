@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/grids/grid_object.h"
 
 namespace grid_testing {

@@ -12,9 +12,9 @@
 
 #include "tests/support/test_files.h"
 #include "tests/toolkit/grids/grid_fixture.h"
-#include "toolkit/foundation/foundation_state.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/state/foundation_state.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "grid_fixture.h"
 #include "tests/support/printed.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "molecule_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/molecule_accessors.h"
 
 namespace {

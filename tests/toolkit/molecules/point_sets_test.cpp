@@ -9,7 +9,7 @@
 
 #include "molecule_fixture.h"
 #include "tests/support/printed.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/molecules/molecules_state.h"

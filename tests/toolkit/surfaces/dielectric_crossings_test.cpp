@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "surfaces_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/object_system.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/object_system.h"
 #include "toolkit/grids/sphere_mapping.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/surfaces/sphere_snapping.h"

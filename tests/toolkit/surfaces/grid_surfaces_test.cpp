@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tests/toolkit/surfaces/surfaces_fixture.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/surfaces/marching_cubes.h"
 #include "toolkit/surfaces/sphere_surfaces.h"

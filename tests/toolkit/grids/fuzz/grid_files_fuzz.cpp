@@ -8,7 +8,7 @@
 #include <span>
 
 #include "tests/support/fuzz_files.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/grids/grid_files.h"
 #include "toolkit/grids/grid_object.h"
 #include "toolkit/molecules/molecule_object.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "toolkit/foundation/file_registry.h"
+#include "toolkit/foundation/objects/file_registry.h"
 #include "toolkit/surfaces/surface_measures.h"
 #include "toolkit/surfaces/surface_object.h"
 #include "toolkit/surfaces/surface_topology.h"

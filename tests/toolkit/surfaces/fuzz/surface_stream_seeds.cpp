@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "toolkit/foundation/file_registry.h"
+#include "toolkit/foundation/objects/file_registry.h"
 #include "toolkit/surfaces/surface_accessors.h"
 #include "toolkit/surfaces/surface_object.h"
 #include "toolkit/surfaces/surface_topology.h"
