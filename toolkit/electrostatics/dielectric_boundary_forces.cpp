@@ -15,8 +15,8 @@
 
 #include "toolkit/electrostatics/grid_forces.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/gaussian_maps.h"
-#include "toolkit/grids/grid_checks.h"
+#include "toolkit/grids/gaussian_maps/gaussian_maps.h"
+#include "toolkit/grids/plain/grid_checks.h"
 
 namespace vlt::toolkit {
 

@@ -16,11 +16,11 @@
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/foundation/objects/tracked_memory.h"
-#include "toolkit/grids/gaussian_map_work.h"
-#include "toolkit/grids/gaussian_maps.h"
-#include "toolkit/grids/gaussian_maths.h"
-#include "toolkit/grids/gaussian_node_walk.h"
-#include "toolkit/grids/grid_checks.h"
+#include "toolkit/grids/gaussian_maps/gaussian_map_work.h"
+#include "toolkit/grids/gaussian_maps/gaussian_maps.h"
+#include "toolkit/grids/gaussians/gaussian_maths.h"
+#include "toolkit/grids/gaussian_maps/gaussian_node_walk.h"
+#include "toolkit/grids/plain/grid_checks.h"
 
 namespace tk = vlt::toolkit;
 

@@ -13,7 +13,7 @@
 #include "toolkit/electrostatics/surface_dielectric_models.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/surfaces/sphere_snapping.h"
 
 namespace vlt::toolkit {

@@ -8,7 +8,7 @@
 #include "toolkit/electrostatics/qel_input_output.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/grid_interpolation.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
 #include "toolkit/molecules/binary_pdb.h"
 #include "toolkit/molecules/pdb_writer.h"
 

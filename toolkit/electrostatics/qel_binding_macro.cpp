@@ -12,7 +12,7 @@
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/grid_setup.h"
+#include "toolkit/grids/setup/grid_setup.h"
 
 namespace vlt::toolkit::macro_stepping {
 

@@ -20,8 +20,8 @@
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/foundation/text/text_format.h"
-#include "toolkit/grids/gaussian_shapes.h"
-#include "toolkit/grids/grid_interpolation.h"
+#include "toolkit/grids/gaussian_shapes/gaussian_shapes.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/molecules/pdb_conversions.h"
 

@@ -15,8 +15,8 @@
 #include "toolkit/foundation/text/character_text.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/gaussian_maps.h"
-#include "toolkit/grids/gaussian_maths.h"
+#include "toolkit/grids/gaussian_maps/gaussian_maps.h"
+#include "toolkit/grids/gaussians/gaussian_maths.h"
 
 namespace vlt::toolkit {
 

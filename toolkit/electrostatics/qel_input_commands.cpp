@@ -8,7 +8,7 @@
 #include "toolkit/electrostatics/qel_command_interpreter.h"
 #include "toolkit/electrostatics/qel_input_output.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/grid_files.h"
+#include "toolkit/grids/files/grid_files.h"
 #include "toolkit/molecules/radius_patterns.h"
 
 namespace vlt::toolkit {

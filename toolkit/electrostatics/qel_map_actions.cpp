@@ -12,7 +12,7 @@
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/grid_interpolation.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
 
 namespace vlt::toolkit {
 

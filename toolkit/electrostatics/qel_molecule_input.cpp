@@ -7,7 +7,7 @@
 #include "toolkit/electrostatics/qel_input_output.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/grid_setup.h"
+#include "toolkit/grids/setup/grid_setup.h"
 #include "toolkit/molecules/binary_pdb.h"
 #include "toolkit/molecules/molecule_lists.h"
 #include "toolkit/molecules/pdb_reader.h"

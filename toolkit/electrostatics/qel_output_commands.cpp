@@ -9,7 +9,7 @@
 #include "toolkit/electrostatics/qel_input_output.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/grid_files.h"
+#include "toolkit/grids/files/grid_files.h"
 #include "toolkit/molecules/pdb_writer.h"
 #include "toolkit/molecules/point_sets.h"
 

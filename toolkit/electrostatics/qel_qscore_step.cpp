@@ -8,9 +8,9 @@
 #include "toolkit/electrostatics/qel_solve.h"
 #include "toolkit/electrostatics/qscore_molecules.h"
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/grids/grid_interpolation.h"
-#include "toolkit/grids/grid_object.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
+#include "toolkit/grids/object/grid_object.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 
 namespace vlt::toolkit {
 

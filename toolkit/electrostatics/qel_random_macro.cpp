@@ -4,7 +4,7 @@
 #include "toolkit/electrostatics/qel_macro_stepping.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/foundation/text/text_format.h"
-#include "toolkit/grids/grid_setup.h"
+#include "toolkit/grids/setup/grid_setup.h"
 #include "toolkit/molecules/point_sets.h"
 
 namespace vlt::toolkit::macro_stepping {

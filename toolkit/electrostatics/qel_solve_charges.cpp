@@ -17,8 +17,8 @@
 #include "toolkit/foundation/numerics/grid_indices.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/grid_interpolation.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 
 namespace vlt::toolkit {
 

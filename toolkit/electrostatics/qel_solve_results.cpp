@@ -16,8 +16,8 @@
 #include "toolkit/foundation/objects/file_registry.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/grid_interpolation.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/molecules/pdb_writer.h"
 
 namespace vlt::toolkit {

@@ -10,7 +10,7 @@
 #include "toolkit/electrostatics/qscore_molecules.h"
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/streams/stream_bytes.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/molecules/pdb_record_bytes.h"
 #include "toolkit/molecules/registered_file.h"
 

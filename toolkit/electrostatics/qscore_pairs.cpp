@@ -8,8 +8,8 @@
 #include "toolkit/electrostatics/qscore_molecules.h"
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/tracked_memory.h"
-#include "toolkit/grids/grid_object.h"
-#include "toolkit/grids/proximity_grid.h"
+#include "toolkit/grids/object/grid_object.h"
+#include "toolkit/grids/proximity/proximity_grid.h"
 
 namespace tk = vlt::toolkit;
 

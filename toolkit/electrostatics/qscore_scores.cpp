@@ -10,7 +10,7 @@
 #include "toolkit/electrostatics/electrostatics_state.h"
 #include "toolkit/electrostatics/qscore_molecules.h"
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/grids/grid_interpolation.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
 
 namespace tk = vlt::toolkit;
 

@@ -7,7 +7,7 @@
 #include "toolkit/foundation/text/character_text.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/tracked_memory.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/molecules/point_sets.h"
 #include "toolkit/surfaces/dielectric_crossings.h"
 #include "toolkit/surfaces/sphere_snapping.h"

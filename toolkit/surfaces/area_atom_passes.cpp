@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "toolkit/foundation/objects/standard_output.h"
-#include "toolkit/grids/proximity_grid.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/grids/proximity/proximity_grid.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/surfaces/area_object.h"
 #include "toolkit/surfaces/area_run.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/molecules/point_sets.h"
 #include "toolkit/surfaces/grid_surfaces.h"
 #include "toolkit/surfaces/surface_accessors.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/grids/grid_object.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/grids/object/grid_object.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/molecules/pdb_atom_record.h"
 #include "toolkit/surfaces/grid_surfaces.h"
 #include "toolkit/surfaces/grid_surfaces_internal.h"

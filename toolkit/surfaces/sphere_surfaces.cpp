@@ -7,7 +7,7 @@
 
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/tracked_memory.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/molecules/pdb_atom_record.h"
 #include "toolkit/surfaces/sphere_snapping.h"

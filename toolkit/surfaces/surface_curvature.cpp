@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/grids/plain_grid.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/grids/plain/plain_grid.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/surfaces/molecule_spheres.h"
 #include "toolkit/surfaces/sphere_points.h"
 #include "toolkit/surfaces/surface_accessors.h"

@@ -6,8 +6,8 @@
 
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/tracked_memory.h"
-#include "toolkit/grids/grid_interpolation.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/surfaces/surface_accessors.h"
 #include "toolkit/surfaces/surface_algorithms.h"
 #include "toolkit/surfaces/surface_mesh_view.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/grids/proximity_grid.h"
+#include "toolkit/grids/proximity/proximity_grid.h"
 #include "toolkit/surfaces/surface_accessors.h"
 #include "toolkit/surfaces/surface_algorithms.h"
 #include "toolkit/surfaces/surface_mesh_view.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/element_codes.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_object.h"

@@ -7,7 +7,7 @@
 
 #include "toolkit/foundation/objects/tracked_block.h"
 #include "toolkit/foundation/objects/tracked_memory.h"
-#include "toolkit/grids/proximity_grid.h"
+#include "toolkit/grids/proximity/proximity_grid.h"
 #include "toolkit/surfaces/snapping_items.h"
 #include "toolkit/surfaces/sphere_snapping.h"
 

@@ -11,7 +11,7 @@
 #include "toolkit/electrostatics/electrostatics_state.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/grid_files.h"
+#include "toolkit/grids/files/grid_files.h"
 
 namespace {
 

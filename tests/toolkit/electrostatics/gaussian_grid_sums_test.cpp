@@ -14,7 +14,7 @@
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/object_system.h"
-#include "toolkit/grids/gaussian_maps.h"
+#include "toolkit/grids/gaussian_maps/gaussian_maps.h"
 
 namespace {
 

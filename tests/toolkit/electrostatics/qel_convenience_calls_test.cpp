@@ -19,7 +19,7 @@
 #include "toolkit/electrostatics/qel_variables.h"
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/object_system.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/molecules/docking_radii.h"
 #include "toolkit/molecules/molecule_accessors.h"
 #include "toolkit/molecules/molecule_lists.h"

@@ -13,7 +13,7 @@
 #include "tests/toolkit/electrostatics/qel_run_fixture.h"
 #include "toolkit/electrostatics/qel_run_entry.h"
 #include "toolkit/foundation/lists/list_object.h"
-#include "toolkit/grids/gaussian_shapes.h"
+#include "toolkit/grids/gaussian_shapes/gaussian_shapes.h"
 #include "toolkit/molecules/pdb_conversions.h"
 
 namespace {

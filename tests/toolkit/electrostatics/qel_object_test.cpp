@@ -12,7 +12,7 @@
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/foundation/objects/object_system.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/object/grid_object.h"
 
 namespace {
 

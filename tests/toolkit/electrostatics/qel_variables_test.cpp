@@ -11,7 +11,7 @@
 #include "toolkit/electrostatics/qel_variables.h"
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/object/grid_object.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "toolkit/electrostatics/qel_variables.h"
 #include "toolkit/electrostatics/qscore_molecules.h"
 #include "toolkit/foundation/objects/tracked_memory.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/object/grid_object.h"
 
 namespace tk = vlt::toolkit;
 

@@ -13,7 +13,7 @@
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/molecules/molecules_state.h"
 

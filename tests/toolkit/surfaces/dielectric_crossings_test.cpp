@@ -11,7 +11,7 @@
 #include "surfaces_fixture.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/object_system.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/surfaces/sphere_snapping.h"
 

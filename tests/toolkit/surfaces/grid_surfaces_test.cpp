@@ -12,7 +12,7 @@
 #include "tests/toolkit/surfaces/surfaces_fixture.h"
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/objects/tracked_memory.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/surfaces/marching_cubes.h"
 #include "toolkit/surfaces/sphere_surfaces.h"
 #include "toolkit/surfaces/surface_accessors.h"

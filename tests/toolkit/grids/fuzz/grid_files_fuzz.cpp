@@ -9,8 +9,8 @@
 
 #include "tests/support/fuzz_files.h"
 #include "toolkit/foundation/objects/tracked_memory.h"
-#include "toolkit/grids/grid_files.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/files/grid_files.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/molecules/molecule_object.h"
 #include "toolkit/molecules/molecules_state.h"
 
