@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/setup/area_index.h"
-#include "toolkit/grids/grid_setup.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/setup/grid_setup.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 namespace vlt::engine {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/foundation/standard_output.h"
+#include "toolkit/foundation/objects/standard_output.h"
 
 namespace vlt::engine {
 

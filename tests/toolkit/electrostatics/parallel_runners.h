@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "toolkit/foundation/parallel_loops.h"
+#include "toolkit/foundation/parallel/parallel_loops.h"
 
 namespace qel_testing {
 

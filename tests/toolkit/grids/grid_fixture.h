@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/object_system.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/molecules/object/molecules_state.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/foundation_state.h"
-#include "toolkit/foundation/object_system.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/state/foundation_state.h"
+#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/molecules/object/molecules_state.h"

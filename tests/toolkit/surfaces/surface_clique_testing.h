@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 
 namespace surfaces_testing {

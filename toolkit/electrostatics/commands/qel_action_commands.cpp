@@ -2,8 +2,8 @@
 
 #include "toolkit/electrostatics/commands/qel_command_interpreter.h"
 #include "toolkit/electrostatics/solve/qel_solve.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

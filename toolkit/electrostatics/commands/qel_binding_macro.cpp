@@ -9,10 +9,10 @@
 #include "toolkit/electrostatics/commands/qel_binding_results.h"
 #include "toolkit/electrostatics/commands/qel_macro_stepping.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/grid_setup.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/setup/grid_setup.h"
 
 namespace vlt::toolkit::macro_stepping {
 

@@ -9,9 +9,9 @@
 #include "toolkit/electrostatics/commands/qel_binding_results.h"
 #include "toolkit/electrostatics/run/qel_input_output.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/file_registry.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/file_registry.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/energies/coulomb_energies.h"
 #include "toolkit/molecules/energies/docking_radii.h"
 

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "toolkit/electrostatics/commands/qel_command_interpreter.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

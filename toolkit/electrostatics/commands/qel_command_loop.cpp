@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "toolkit/electrostatics/commands/qel_command_interpreter.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

@@ -3,9 +3,9 @@
 // spacing on every axis (or another rotation when the line says "fake");
 // the pair's mean energy is one move of the statistics.
 #include "toolkit/electrostatics/commands/qel_macro_stepping.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/foundation/text_format.h"
-#include "toolkit/grids/grid_setup.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/foundation/text/text_format.h"
+#include "toolkit/grids/setup/grid_setup.h"
 #include "toolkit/molecules/geometry/point_sets.h"
 
 namespace vlt::toolkit::macro_stepping {

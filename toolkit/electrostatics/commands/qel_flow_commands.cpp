@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "toolkit/electrostatics/commands/qel_command_interpreter.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/grid_setup.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/setup/grid_setup.h"
 
 namespace vlt::toolkit {
 

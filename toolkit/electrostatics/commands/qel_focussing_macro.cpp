@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "toolkit/electrostatics/commands/qel_macro_stepping.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit::macro_stepping {
 

@@ -7,8 +7,8 @@
 
 #include "toolkit/electrostatics/commands/qel_command_interpreter.h"
 #include "toolkit/electrostatics/run/qel_input_output.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/grid_files.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/files/grid_files.h"
 #include "toolkit/molecules/text_files/radius_patterns.h"
 
 namespace vlt::toolkit {

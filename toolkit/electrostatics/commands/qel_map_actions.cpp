@@ -9,10 +9,10 @@
 
 #include "toolkit/electrostatics/commands/icosahedral_rotations.h"
 #include "toolkit/electrostatics/commands/qel_command_interpreter.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/grid_interpolation.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
 
 namespace vlt::toolkit {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "toolkit/electrostatics/commands/qel_macro_stepping.h"
-#include "toolkit/foundation/fatal_end.h"
-#include "toolkit/foundation/file_registry.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/fatal_end.h"
+#include "toolkit/foundation/objects/file_registry.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit::macro_stepping {
 

@@ -7,9 +7,9 @@
 
 #include "toolkit/electrostatics/commands/qel_command_interpreter.h"
 #include "toolkit/electrostatics/run/qel_input_output.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/grid_files.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/files/grid_files.h"
 #include "toolkit/molecules/text_files/pdb_writer.h"
 #include "toolkit/molecules/geometry/point_sets.h"
 

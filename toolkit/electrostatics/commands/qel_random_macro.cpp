@@ -2,9 +2,9 @@
 // molecule (mode 0) or with a random shift of the grid centre (mode 1), and
 // the statistics of their energies.
 #include "toolkit/electrostatics/commands/qel_macro_stepping.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/foundation/text_format.h"
-#include "toolkit/grids/grid_setup.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/foundation/text/text_format.h"
+#include "toolkit/grids/setup/grid_setup.h"
 #include "toolkit/molecules/geometry/point_sets.h"
 
 namespace vlt::toolkit::macro_stepping {

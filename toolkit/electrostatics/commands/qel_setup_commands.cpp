@@ -3,9 +3,9 @@
 
 #include "toolkit/electrostatics/commands/qel_command_interpreter.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/number_rounding.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/numerics/number_rounding.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

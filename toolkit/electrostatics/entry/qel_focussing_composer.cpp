@@ -9,8 +9,8 @@
 
 #include "toolkit/electrostatics/entry/qel_macro_blocks.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/atoms/pdb_conversions.h"
 #include "toolkit/molecules/geometry/point_sets.h"

@@ -5,8 +5,8 @@
 
 #include "toolkit/electrostatics/entry/qel_macro_blocks.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/foundation/text_format.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/foundation/text/text_format.h"
 
 namespace vlt::toolkit::macro_blocks {
 

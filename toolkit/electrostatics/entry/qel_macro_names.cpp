@@ -2,7 +2,7 @@
 #include <array>
 
 #include "toolkit/electrostatics/entry/qel_macro_composer.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

@@ -13,10 +13,10 @@
 #include "toolkit/electrostatics/entry/qel_run_with_state.h"
 #include "toolkit/electrostatics/script/qel_script_parser.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/object_system.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace tk = vlt::toolkit;
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/lists/molecule_lists.h"
 #include "toolkit/molecules/atoms/pdb_conversions.h"

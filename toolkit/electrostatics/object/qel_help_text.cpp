@@ -6,7 +6,7 @@
 
 #include "toolkit/electrostatics/object/qel_object.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/foundation_state.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/object_system.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/state/foundation_state.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

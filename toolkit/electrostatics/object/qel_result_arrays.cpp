@@ -7,8 +7,8 @@
 
 #include "toolkit/electrostatics/object/qel_object.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/grids/object/grid_object.h"
 
 namespace vlt::toolkit {
 

@@ -8,9 +8,9 @@
 
 #include "toolkit/electrostatics/state/electrostatics_state.h"
 #include "toolkit/electrostatics/qscore/qscore_molecules.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/stream_bytes.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/streams/stream_bytes.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/molecules/binary_files/pdb_record_bytes.h"
 #include "toolkit/molecules/file_io/registered_file.h"
 

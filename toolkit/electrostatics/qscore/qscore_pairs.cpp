@@ -6,10 +6,10 @@
 
 #include "toolkit/electrostatics/state/electrostatics_state.h"
 #include "toolkit/electrostatics/qscore/qscore_molecules.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
-#include "toolkit/grids/grid_object.h"
-#include "toolkit/grids/proximity_grid.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
+#include "toolkit/grids/object/grid_object.h"
+#include "toolkit/grids/proximity/proximity_grid.h"
 
 namespace tk = vlt::toolkit;
 

@@ -9,8 +9,8 @@
 
 #include "toolkit/electrostatics/state/electrostatics_state.h"
 #include "toolkit/electrostatics/qscore/qscore_molecules.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/grids/grid_interpolation.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
 
 namespace tk = vlt::toolkit;
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "toolkit/electrostatics/results/grid_forces.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/gaussian_maps.h"
-#include "toolkit/grids/grid_checks.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/gaussian_maps/gaussian_maps.h"
+#include "toolkit/grids/plain/grid_checks.h"
 
 namespace vlt::toolkit {
 

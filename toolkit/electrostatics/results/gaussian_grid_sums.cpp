@@ -12,15 +12,15 @@
 #include <span>
 
 #include "toolkit/electrostatics/results/gaussian_grid_sums.h"
-#include "toolkit/foundation/isqrt_table.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/foundation/tracked_memory.h"
-#include "toolkit/grids/gaussian_map_work.h"
-#include "toolkit/grids/gaussian_maps.h"
-#include "toolkit/grids/gaussian_maths.h"
-#include "toolkit/grids/gaussian_node_walk.h"
-#include "toolkit/grids/grid_checks.h"
+#include "toolkit/foundation/numerics/isqrt_table.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
+#include "toolkit/grids/gaussian_maps/gaussian_map_work.h"
+#include "toolkit/grids/gaussian_maps/gaussian_maps.h"
+#include "toolkit/grids/gaussians/gaussian_maths.h"
+#include "toolkit/grids/gaussian_maps/gaussian_node_walk.h"
+#include "toolkit/grids/plain/grid_checks.h"
 
 namespace tk = vlt::toolkit;
 

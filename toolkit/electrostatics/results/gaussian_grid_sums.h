@@ -6,7 +6,7 @@
 // maps, with derivatives, onto the map grid.
 
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 
 // Kinds of gaussian_grid_to_atoms.
 inline constexpr int kShareQuantity = 2;

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "toolkit/electrostatics/results/grid_forces.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/grids/gaussian_map_work.h"
-#include "toolkit/grids/grid_checks.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/grids/gaussian_maps/gaussian_map_work.h"
+#include "toolkit/grids/plain/grid_checks.h"
 
 namespace tk = vlt::toolkit;
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 // Interpolation kinds of the reaction-field gradient.

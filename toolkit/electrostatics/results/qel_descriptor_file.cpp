@@ -1,6 +1,6 @@
 #include "toolkit/electrostatics/results/qel_descriptor_file.h"
 
-#include "toolkit/foundation/text_format.h"
+#include "toolkit/foundation/text/text_format.h"
 
 namespace vlt::toolkit {
 

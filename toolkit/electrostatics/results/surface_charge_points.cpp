@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "toolkit/electrostatics/results/surface_charge_points.h"
-#include "toolkit/foundation/grid_indices.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/numerics/grid_indices.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 namespace {

@@ -3,7 +3,7 @@
 // the nodes as points in space, and the molecule's Coulomb potential there.
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 // One charge per boundary entry into charges_out; with write_back the

@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
-#include "toolkit/foundation/character_text.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/tracked_memory.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/foundation/text/character_text.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/molecules/geometry/point_sets.h"
 #include "toolkit/surfaces/dielectric/dielectric_crossings.h"
 #include "toolkit/surfaces/snapping/sphere_snapping.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 namespace vlt::toolkit {

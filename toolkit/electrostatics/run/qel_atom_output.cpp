@@ -6,9 +6,9 @@
 #include <string>
 
 #include "toolkit/electrostatics/run/qel_input_output.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/grid_interpolation.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
 #include "toolkit/molecules/binary_files/binary_pdb.h"
 #include "toolkit/molecules/text_files/pdb_writer.h"
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "toolkit/electrostatics/run/qel_input_output.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

@@ -14,8 +14,8 @@
 
 #include "toolkit/electrostatics/script/qel_script_parser.h"
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/grids/grid_setup.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/setup/grid_setup.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 #include "toolkit/molecules/text_files/radius_patterns.h"
 

@@ -6,8 +6,8 @@
 #include "toolkit/electrostatics/state/electrostatics_state.h"
 #include "toolkit/electrostatics/script/qel_script_sections.h"
 #include "toolkit/electrostatics/script/qel_script_text.h"
-#include "toolkit/foundation/file_registry.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/file_registry.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "toolkit/electrostatics/script/qel_script_text.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit::script_sections {
 

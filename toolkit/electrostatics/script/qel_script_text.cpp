@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "toolkit/foundation/character_text.h"
+#include "toolkit/foundation/text/character_text.h"
 
 namespace vlt::toolkit::script_text {
 

@@ -6,9 +6,9 @@
 #include "toolkit/electrostatics/solve/qel_solve.h"
 #include "toolkit/electrostatics/results/surface_charge_points.h"
 #include "toolkit/electrostatics/solve/surface_dielectric_models.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/surfaces/snapping/sphere_snapping.h"
 
 namespace vlt::toolkit {

@@ -12,11 +12,11 @@
 #include "toolkit/electrostatics/solver/grid_charge_lists.h"
 #include "toolkit/electrostatics/solve/qel_binding_solve_steps.h"
 #include "toolkit/electrostatics/solve/qel_solve.h"
-#include "toolkit/foundation/character_text.h"
-#include "toolkit/foundation/fatal_end.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/grid_interpolation.h"
+#include "toolkit/foundation/text/character_text.h"
+#include "toolkit/foundation/objects/fatal_end.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
 
 namespace vlt::toolkit {
 

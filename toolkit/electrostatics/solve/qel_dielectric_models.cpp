@@ -12,11 +12,11 @@
 #include "toolkit/electrostatics/solver/dielectric_face_maps.h"
 #include "toolkit/electrostatics/solve/qel_solve.h"
 #include "toolkit/electrostatics/solve/surface_dielectric_models.h"
-#include "toolkit/foundation/character_text.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/gaussian_maps.h"
-#include "toolkit/grids/gaussian_maths.h"
+#include "toolkit/foundation/text/character_text.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/gaussian_maps/gaussian_maps.h"
+#include "toolkit/grids/gaussians/gaussian_maths.h"
 
 namespace vlt::toolkit {
 

@@ -14,8 +14,8 @@
 #include "toolkit/electrostatics/solve/qel_solve.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/electrostatics/uniform_lookup/uniform_lookup.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

@@ -7,10 +7,10 @@
 
 #include "toolkit/electrostatics/solve/qel_solve.h"
 #include "toolkit/electrostatics/qscore/qscore_molecules.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/grids/grid_interpolation.h"
-#include "toolkit/grids/grid_object.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
+#include "toolkit/grids/object/grid_object.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 
 namespace vlt::toolkit {
 

@@ -13,12 +13,12 @@
 #include "toolkit/electrostatics/solve/qel_solve.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/electrostatics/results/surface_charge_points.h"
-#include "toolkit/foundation/file_registry.h"
-#include "toolkit/foundation/grid_indices.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/grid_interpolation.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/foundation/objects/file_registry.h"
+#include "toolkit/foundation/numerics/grid_indices.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 
 namespace vlt::toolkit {
 

@@ -9,9 +9,9 @@
 
 #include "toolkit/electrostatics/solve/qel_solve.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/character_text.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/text/character_text.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

@@ -5,7 +5,7 @@
 
 #include "toolkit/electrostatics/solve/qel_solve.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

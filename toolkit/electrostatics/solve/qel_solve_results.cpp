@@ -13,11 +13,11 @@
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/electrostatics/results/surface_charge_points.h"
 #include "toolkit/electrostatics/uniform_lookup/uniform_lookup.h"
-#include "toolkit/foundation/file_registry.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/grid_interpolation.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/foundation/objects/file_registry.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/molecules/text_files/pdb_writer.h"
 
 namespace vlt::toolkit {

@@ -15,8 +15,8 @@
 #endif
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/foundation/parallel_loops.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/parallel/parallel_loops.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace {
 

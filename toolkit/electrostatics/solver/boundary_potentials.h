@@ -5,7 +5,7 @@
 // negative charges ("dipolar"). Values are added to the grid's face nodes;
 // potentials in kT/e, charges in electron charges, lengths in Angstrom.
 
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 // Adds q * 560.737 / (dielectric * r), screened by exp(-r sqrt(I) / 3.047)

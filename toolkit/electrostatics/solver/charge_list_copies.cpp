@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "toolkit/foundation/grid_indices.h"
-#include "toolkit/foundation/index_sorts.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/named_array_lookup.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/numerics/grid_indices.h"
+#include "toolkit/foundation/numerics/index_sorts.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/named_array_lookup.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace {
 

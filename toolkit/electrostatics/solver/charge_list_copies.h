@@ -8,7 +8,7 @@
 #include <span>
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 
 // Copies count entries of source into a fresh "qarray" of the handle's table
 // (the destination's old array is the one replaced) and stores count,

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/foundation/grid_indices.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/numerics/grid_indices.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // face maps only where a line starts or a boundary node ends.
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 
 // Density at or above threshold is solute (inner dielectric), below it
 // solvent. Entries ("darray2.v" in the handle's table) hold face / diagonal

@@ -5,9 +5,9 @@
 #include <deque>
 #include <vector>
 
-#include "toolkit/foundation/grid_indices.h"
-#include "toolkit/foundation/index_sorts.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/numerics/grid_indices.h"
+#include "toolkit/foundation/numerics/index_sorts.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // face / diagonal - 1/6, diagonal = sum of the six faces. Even nodes first.
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 
 // Mode 2 (and 3): every interior boundary node of the scratch grid's
 // dimensions, in index order within each parity; the scratch values are not

@@ -6,7 +6,7 @@
 // dimensions come from the grid passed beside the maps.
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 
 // (node_flag, mode): mode 1/2 smoothed faces through the exponential table,
 // 3 sharp cut-off at A, 4 harmonic crossing; node_flag 1 turns the density

@@ -4,8 +4,8 @@
 
 #include "toolkit/electrostatics/solver/dielectric_face_maps.h"
 #include "toolkit/electrostatics/state/electrostatics_state.h"
-#include "toolkit/foundation/number_rounding.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/numerics/number_rounding.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cstdint>
 
 #include "toolkit/electrostatics/solver/dielectric_face_maps.h"
-#include "toolkit/foundation/grid_indices.h"
+#include "toolkit/foundation/numerics/grid_indices.h"
 
 namespace {
 

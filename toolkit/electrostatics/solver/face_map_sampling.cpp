@@ -1,7 +1,7 @@
 #include "toolkit/electrostatics/solver/dielectric_face_maps.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/grids/grid_files.h"
-#include "toolkit/grids/grid_interpolation.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/grids/files/grid_files.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // even nodes (i + j + k even) come first.
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 // Interior non-zero nodes; prints "total charge in array= %f\n" at the

@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/fatal_end.h"
-#include "toolkit/foundation/grid_indices.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/fatal_end.h"
+#include "toolkit/foundation/numerics/grid_indices.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace {
 

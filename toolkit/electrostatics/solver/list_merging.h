@@ -6,7 +6,7 @@
 // each part in ascending node order.
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 
 namespace vlt::toolkit {
 

@@ -12,7 +12,7 @@
 // weights. A negative list count reads as an empty list.
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 
 // One Gauss-Seidel half-sweep of the colour, in place.
 void relax_red_black(plain_grid potential, level_face_maps maps, plain_grid source, dielectric_boundary_list boundary,

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "toolkit/electrostatics/solver/plane_tasks.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // Part 0 works with the even fine nodes, part 1 with the odd ones; any other
 // part does nothing. Dimension mismatches are printed and change nothing.
 
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 
 // Coarse interior values assigned from the fine values of one colour (four
 // times that colour's share of full weighting).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolkit/foundation/parallel_loops.h"
+#include "toolkit/foundation/parallel/parallel_loops.h"
 
 namespace vlt::toolkit {
 

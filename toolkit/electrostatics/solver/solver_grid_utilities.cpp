@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "toolkit/electrostatics/solver/plane_tasks.h"
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 
 // Copies all values after checking sizes and arrays (a message and no copy otherwise).
 void copy_grid_values(plain_grid destination, plain_grid source);

@@ -8,7 +8,7 @@
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
 #include "toolkit/electrostatics/uniform_lookup/uniform_lookup.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 
 namespace vlt::toolkit {

@@ -9,7 +9,7 @@
 #include "toolkit/electrostatics/state/electrostatics_state.h"
 #include "toolkit/electrostatics/uniform_lookup/uniform_lookup.h"
 #include "toolkit/electrostatics/uniform_lookup/uniform_lookup_pairs.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 
 namespace vlt::toolkit {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/atoms/element_codes.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <span>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/atoms/atom_masks.h"
 #include "toolkit/molecules/object/molecule_fields.h"
 

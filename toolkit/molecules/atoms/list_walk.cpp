@@ -1,6 +1,6 @@
 #include "toolkit/molecules/atoms/list_walk.h"
 
-#include "toolkit/foundation/list_object.h"
+#include "toolkit/foundation/lists/list_object.h"
 
 namespace vlt::toolkit {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/atoms/atom_masks.h"
 #include "toolkit/molecules/atoms/record_arrays.h"
 

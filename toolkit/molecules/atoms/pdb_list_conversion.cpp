@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/foundation/character_text.h"
-#include "toolkit/foundation/list_object.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/text/character_text.h"
+#include "toolkit/foundation/lists/list_object.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/atoms/list_walk.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_field_arrays.h"

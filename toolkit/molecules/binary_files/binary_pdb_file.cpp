@@ -10,10 +10,10 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/named_array_lookup.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/named_array_lookup.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/file_io/binary_file_io.h"
 #include "toolkit/molecules/binary_files/binary_pdb.h"
 #include "toolkit/molecules/object/molecule_field_arrays.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "toolkit/foundation/list_object.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/lists/list_object.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/binary_files/binary_pdb.h"
 #include "toolkit/molecules/atoms/list_walk.h"
 #include "toolkit/molecules/lists/molecule_lists.h"

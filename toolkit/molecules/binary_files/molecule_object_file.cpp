@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/file_registry.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/file_registry.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/file_io/binary_file_io.h"
 #include "toolkit/molecules/file_io/little_endian_bytes.h"
 #include "toolkit/molecules/object/molecule_object.h"

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/bit_fields.h"
+#include "toolkit/foundation/bits/bit_fields.h"
 
 namespace vlt::toolkit {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/character_text.h"
-#include "toolkit/foundation/list_object.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/text/character_text.h"
+#include "toolkit/foundation/lists/list_object.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/file_io/binary_file_io.h"
 #include "toolkit/molecules/atoms/list_walk.h"
 #include "toolkit/molecules/file_io/little_endian_bytes.h"

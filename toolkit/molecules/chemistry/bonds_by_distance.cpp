@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolkit/foundation/kd_tree.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/kd_tree/kd_tree.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/chemistry/atom_work_arrays.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 

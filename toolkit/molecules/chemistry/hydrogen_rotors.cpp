@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "toolkit/foundation/best_n_lists.h"
-#include "toolkit/foundation/index_sorts.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/numerics/best_n_lists.h"
+#include "toolkit/foundation/numerics/index_sorts.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 
 namespace vlt::toolkit {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/chemistry/atom_work_arrays.h"
 #include "toolkit/molecules/atoms/element_codes.h"
 #include "toolkit/molecules/object/molecule_accessors.h"

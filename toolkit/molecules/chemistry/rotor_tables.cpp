@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/molecules/chemistry/hydrogen_rotors.h"
 
 namespace vlt::toolkit {

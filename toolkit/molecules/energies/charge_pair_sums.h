@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <span>
 
-#include "toolkit/foundation/tracked_block.h"
+#include "toolkit/foundation/objects/tracked_block.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 namespace vlt::toolkit {

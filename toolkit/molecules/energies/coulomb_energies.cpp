@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <span>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/energies/charge_pair_sums.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/atoms/pdb_conversions.h"

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/energies/charge_pair_sums.h"
 #include "toolkit/molecules/energies/coulomb_energies.h"
 

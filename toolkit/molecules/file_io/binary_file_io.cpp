@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/file_io/registered_file.h"
 
 namespace vlt::toolkit {

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/little_endian_words.h"
+#include "toolkit/foundation/streams/little_endian_words.h"
 
 namespace vlt::toolkit {
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "toolkit/foundation/file_registry.h"
+#include "toolkit/foundation/objects/file_registry.h"
 
 namespace vlt::toolkit {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/standard_output.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/standard_output.h"
 #include "toolkit/molecules/file_io/registered_file.h"
 
 namespace vlt::toolkit {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/molecules/atoms/atom_masks.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <span>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/molecules/geometry/molecule_geometry.h"
 
 namespace vlt::toolkit {

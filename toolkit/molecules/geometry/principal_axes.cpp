@@ -4,8 +4,8 @@
 #include <cmath>
 #include <span>
 
-#include "toolkit/foundation/quaternion_matrix.h"
-#include "toolkit/foundation/symmetric_eigen3.h"
+#include "toolkit/foundation/rotations/quaternion_matrix.h"
+#include "toolkit/foundation/eigen/symmetric_eigen3.h"
 #include "toolkit/molecules/geometry/geometry_work_arrays.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/geometry/molecule_geometry.h"

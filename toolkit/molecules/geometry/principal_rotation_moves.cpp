@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "toolkit/foundation/file_registry.h"
-#include "toolkit/foundation/symmetric_eigen3.h"
+#include "toolkit/foundation/objects/file_registry.h"
+#include "toolkit/foundation/eigen/symmetric_eigen3.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/geometry/molecule_geometry.h"
 #include "toolkit/molecules/object/molecule_object.h"

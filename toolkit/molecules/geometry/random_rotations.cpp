@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "toolkit/foundation/file_registry.h"
-#include "toolkit/foundation/quaternion_matrix.h"
+#include "toolkit/foundation/objects/file_registry.h"
+#include "toolkit/foundation/rotations/quaternion_matrix.h"
 #include "toolkit/molecules/object/molecules_state.h"
 #include "toolkit/molecules/geometry/point_sets.h"
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/geometry/point_sets.h"
 
 int pdb_array_to_points(const pdb_atom_record* records, float* points, float* a, float* b, int count) {

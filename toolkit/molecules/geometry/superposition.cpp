@@ -5,7 +5,7 @@
 #include <cmath>
 #include <span>
 
-#include "toolkit/foundation/symmetric_eigen3.h"
+#include "toolkit/foundation/eigen/symmetric_eigen3.h"
 #include "toolkit/molecules/geometry/geometry_work_arrays.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/geometry/molecule_geometry.h"

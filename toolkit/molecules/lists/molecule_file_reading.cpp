@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/text_files/mol2_reader.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/lists/molecule_lists.h"

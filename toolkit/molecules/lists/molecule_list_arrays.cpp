@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/list_object.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/named_array_lookup.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/lists/list_object.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/named_array_lookup.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/lists/molecule_lists.h"
 #include "toolkit/molecules/object/molecule_object.h"

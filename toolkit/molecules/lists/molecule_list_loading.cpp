@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/foundation/list_object.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/lists/list_object.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/text_files/mol2_reader.h"
 #include "toolkit/molecules/lists/molecule_lists.h"
 #include "toolkit/molecules/object/molecule_object.h"

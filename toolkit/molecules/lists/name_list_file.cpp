@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/lists/molecule_lists.h"
 #include "toolkit/molecules/text_files/pdb_gathering.h"
 #include "toolkit/molecules/file_io/registered_file.h"

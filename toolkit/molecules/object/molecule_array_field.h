@@ -14,7 +14,7 @@
 #include <optional>
 #include <span>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/object/molecule_field_arrays.h"
 
 namespace vlt::toolkit {

@@ -1,7 +1,7 @@
 // The coordinate sets: conformation_count sets of x, y, z per atom in one
 // array, the accessors seeing the current set only.
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_fields.h"
 

@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 
 namespace vlt::toolkit {
 

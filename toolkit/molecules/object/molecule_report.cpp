@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/object/molecule_object.h"
 
 namespace vlt::toolkit {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <span>
 
-#include "toolkit/foundation/quaternion_matrix.h"
+#include "toolkit/foundation/rotations/quaternion_matrix.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_fields.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "toolkit/foundation/foundation_state.h"
+#include "toolkit/foundation/state/foundation_state.h"
 
 namespace vlt::toolkit {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 
 namespace vlt::toolkit {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/text_files/mol2_reader.h"
 
 namespace vlt::toolkit {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_field_arrays.h"
 #include "toolkit/molecules/object/molecule_object.h"

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/foundation/list_object.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/lists/list_object.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/file_io/binary_file_io.h"
 #include "toolkit/molecules/file_io/free_format_numbers.h"
 #include "toolkit/molecules/object/molecule_accessors.h"

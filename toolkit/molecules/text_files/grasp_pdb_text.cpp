@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 
 namespace vlt::toolkit {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/text_files/grasp_pdb_text.h"
 #include "toolkit/molecules/text_files/pdb_writer.h"
 #include "toolkit/molecules/file_io/text_file_output.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/foundation/fatal_end.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/fatal_end.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/file_io/free_format_numbers.h"
 #include "toolkit/molecules/text_files/mol2_lines.h"
 #include "toolkit/molecules/text_files/mol2_reader.h"

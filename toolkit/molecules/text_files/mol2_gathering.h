@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolkit/foundation/file_registry.h"
+#include "toolkit/foundation/objects/file_registry.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 #include "toolkit/molecules/text_files/pdb_gathering.h"
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/file_io/file_name_list.h"
 #include "toolkit/molecules/text_files/mol2_gathering.h"
 #include "toolkit/molecules/text_files/mol2_reader.h"

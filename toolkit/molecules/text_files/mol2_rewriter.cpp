@@ -8,9 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "toolkit/foundation/file_registry.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/text_format.h"
+#include "toolkit/foundation/objects/file_registry.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/text/text_format.h"
 #include "toolkit/molecules/text_files/mol2_lines.h"
 #include "toolkit/molecules/text_files/mol2_reader.h"
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
-#include "toolkit/foundation/character_text.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/text/character_text.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/file_io/free_format_numbers.h"
 #include "toolkit/molecules/text_files/radius_patterns.h"
 #include "toolkit/molecules/file_io/registered_file.h"

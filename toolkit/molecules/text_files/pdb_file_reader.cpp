@@ -1,7 +1,7 @@
 // Reading one PDB file into arrays of the handle's table.
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/text_files/pdb_gathering.h"
 #include "toolkit/molecules/text_files/pdb_reader.h"
 #include "toolkit/molecules/file_io/registered_file.h"

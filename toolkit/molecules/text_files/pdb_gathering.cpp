@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/text_files/pdb_line_reader.h"
 
 namespace vlt::toolkit {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/object/molecule_field_arrays.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 #include "toolkit/molecules/text_files/pdb_line_parser.h"

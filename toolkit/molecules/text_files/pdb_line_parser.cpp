@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolkit/foundation/character_text.h"
+#include "toolkit/foundation/text/character_text.h"
 #include "toolkit/molecules/file_io/free_format_numbers.h"
 #include "toolkit/molecules/text_files/pdb_line_reader.h"
 

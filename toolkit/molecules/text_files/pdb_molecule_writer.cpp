@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/foundation/list_object.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/lists/list_object.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/text_files/grasp_pdb_text.h"
 #include "toolkit/molecules/atoms/list_walk.h"
 #include "toolkit/molecules/object/molecule_accessors.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/text_files/pdb_gathering.h"
 #include "toolkit/molecules/text_files/pdb_reader.h"
 #include "toolkit/molecules/file_io/registered_file.h"

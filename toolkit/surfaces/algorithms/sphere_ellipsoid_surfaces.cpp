@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/points/sphere_points.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/algorithms/surface_algorithms.h"

@@ -9,7 +9,7 @@
 // Arrays handed back through pointer outputs are vq_memory blocks that the
 // caller releases with vq_memory_free.
 
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 
 // Transforms are a 3 x 3 matrix M in row order and a translation t.
 // point: 2 floats (x, y). *triangle: the picked triangle, -1 when none.

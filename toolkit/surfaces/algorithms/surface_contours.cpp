@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/algorithms/surface_algorithms.h"
 #include "toolkit/surfaces/cliques/surface_mesh_view.h"

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/grids/plain_grid.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/grids/plain/plain_grid.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/surfaces/generation/molecule_spheres.h"
 #include "toolkit/surfaces/points/sphere_points.h"
 #include "toolkit/surfaces/object/surface_accessors.h"

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
-#include "toolkit/grids/grid_interpolation.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
+#include "toolkit/grids/interpolation/grid_interpolation.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/algorithms/surface_algorithms.h"
 #include "toolkit/surfaces/cliques/surface_mesh_view.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/surfaces/generation/molecule_spheres.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/algorithms/surface_algorithms.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/grids/proximity_grid.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/grids/proximity/proximity_grid.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/algorithms/surface_algorithms.h"
 #include "toolkit/surfaces/cliques/surface_mesh_view.h"

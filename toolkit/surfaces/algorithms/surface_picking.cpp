@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/geometry/point_sets.h"
 #include "toolkit/surfaces/algorithms/surface_algorithms.h"
 #include "toolkit/surfaces/cliques/surface_mesh_view.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/atoms/element_codes.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "toolkit/foundation/standard_output.h"
-#include "toolkit/grids/proximity_grid.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/foundation/objects/standard_output.h"
+#include "toolkit/grids/proximity/proximity_grid.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/surfaces/area/area_object.h"
 #include "toolkit/surfaces/area/area_run.h"
 

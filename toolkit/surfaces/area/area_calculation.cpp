@@ -9,11 +9,11 @@
 #include <cmath>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/foundation/standard_output.h"
-#include "toolkit/grids/proximity_grid.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/foundation/objects/standard_output.h"
+#include "toolkit/grids/proximity/proximity_grid.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/molecules/atoms/element_codes.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "toolkit/foundation/foundation_state.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/object_system.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/state/foundation_state.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 

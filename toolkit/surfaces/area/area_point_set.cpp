@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/standard_output.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/standard_output.h"
 #include "toolkit/surfaces/area/area_run.h"
 #include "toolkit/surfaces/area/area_work_arrays.h"
 #include "toolkit/surfaces/points/builtin_sphere.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/surfaces/area/area_object.h"
 

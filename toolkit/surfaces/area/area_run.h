@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/surfaces/area/area_exp_table.h"
 #include "toolkit/surfaces/state/area_module.h"
 

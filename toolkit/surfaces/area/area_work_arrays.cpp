@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 
 namespace vlt::toolkit {
 

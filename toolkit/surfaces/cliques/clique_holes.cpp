@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <span>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_block.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_block.h"
 #include "toolkit/surfaces/cliques/path_cliques.h"
 #include "toolkit/surfaces/cliques/surface_cliques.h"
 #include "toolkit/surfaces/topology/surface_label_arrays.h"

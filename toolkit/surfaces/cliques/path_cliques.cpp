@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "toolkit/foundation/tracked_block.h"
+#include "toolkit/foundation/objects/tracked_block.h"
 #include "toolkit/surfaces/topology/surface_label_arrays.h"
 #include "toolkit/surfaces/topology/surface_topology.h"
 

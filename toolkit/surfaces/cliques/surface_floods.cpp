@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/surfaces/cliques/surface_cliques.h"
 #include "toolkit/surfaces/topology/surface_label_arrays.h"
 #include "toolkit/surfaces/object/surface_object.h"

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/cliques/surface_cliques.h"
 #include "toolkit/surfaces/topology/surface_label_arrays.h"
 #include "toolkit/surfaces/object/surface_object.h"

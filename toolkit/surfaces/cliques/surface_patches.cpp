@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/cliques/surface_cliques.h"
 #include "toolkit/surfaces/topology/surface_label_arrays.h"
 #include "toolkit/surfaces/cliques/surface_mesh_view.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/surfaces/mesher/mesh_records.h"
 
 // Five pointer words handed by value; the last two belong to callers that

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/surfaces/dielectric/dielectric_crossings.h"
 
 namespace vlt::toolkit {

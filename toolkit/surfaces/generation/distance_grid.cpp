@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/molecules/geometry/point_sets.h"
 #include "toolkit/surfaces/generation/grid_surfaces.h"
 #include "toolkit/surfaces/object/surface_accessors.h"

@@ -1,6 +1,6 @@
 #include "toolkit/surfaces/generation/grid_surfaces_internal.h"
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/object/surface_object.h"
 
 namespace vlt::toolkit {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/grids/grid_object.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/grids/object/grid_object.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 #include "toolkit/surfaces/generation/grid_surfaces.h"
 #include "toolkit/surfaces/generation/grid_surfaces_internal.h"

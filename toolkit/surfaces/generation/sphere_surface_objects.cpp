@@ -3,7 +3,7 @@
 // arrays out.
 #include <optional>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/generation/molecule_spheres.h"
 #include "toolkit/surfaces/generation/sphere_surface_arrays.h"
 #include "toolkit/surfaces/generation/sphere_surfaces.h"

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 #include "toolkit/surfaces/snapping/sphere_snapping.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/generation/sphere_surfaces.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/object/surface_object.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/topology/surface_label_arrays.h"
 #include "toolkit/surfaces/measures/surface_measures.h"
 #include "toolkit/surfaces/cliques/surface_mesh_view.h"

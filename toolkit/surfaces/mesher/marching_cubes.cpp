@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/surfaces/mesher/marching_cubes_stages.h"
 
 namespace vlt::toolkit {

@@ -7,7 +7,7 @@
 // meshed at level 0.5, they face out of the spheres. Positions are world
 // coordinates (node i at centre + (i - (n - 1) / 2) * spacing).
 
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/surfaces/mesher/mesh_records.h"
 
 // *vertices and *triangles are either null, and then become new vq_memory

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 
 namespace vlt::toolkit {
 

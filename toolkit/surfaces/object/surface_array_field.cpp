@@ -4,8 +4,8 @@
 #include <climits>
 #include <type_traits>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 
 namespace vlt::toolkit {
 

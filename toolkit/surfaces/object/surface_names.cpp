@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstring>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/surfaces/object/surface_object.h"
 
 namespace tk = vlt::toolkit;

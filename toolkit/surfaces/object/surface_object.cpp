@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "toolkit/foundation/foundation_state.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/state/foundation_state.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/surfaces/state/surfaces_state.h"
 
 namespace vlt::toolkit {

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <span>
 
-#include "toolkit/foundation/little_endian_words.h"
-#include "toolkit/foundation/memory_table_stream.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/stream_bytes.h"
+#include "toolkit/foundation/streams/little_endian_words.h"
+#include "toolkit/foundation/streams/memory_table_stream.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/streams/stream_bytes.h"
 #include "toolkit/surfaces/object/surface_object.h"
 
 namespace vlt::toolkit {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/points/icosahedron.h"
 
 namespace vlt::toolkit {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "toolkit/foundation/printer.h"
-#include "toolkit/foundation/tracked_block.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/foundation/objects/tracked_block.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/surfaces/snapping/grid_item_location.h"
 #include "toolkit/surfaces/mesher/mesh_adjacency.h"
 #include "toolkit/surfaces/snapping/snapping_items.h"

@@ -1,5 +1,5 @@
 // The opening line of the sphere snapping routines.
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/surfaces/snapping/snapping_items.h"
 
 namespace vlt::toolkit {

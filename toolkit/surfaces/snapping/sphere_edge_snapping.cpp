@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/surfaces/snapping/grid_item_location.h"
 #include "toolkit/surfaces/snapping/snapping_items.h"
 #include "toolkit/surfaces/snapping/sphere_snapping.h"

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "toolkit/grids/plain_grid.h"
+#include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 #include "toolkit/surfaces/mesher/mesh_records.h"
 

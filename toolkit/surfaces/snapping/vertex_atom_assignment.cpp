@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolkit/foundation/tracked_block.h"
-#include "toolkit/foundation/tracked_memory.h"
-#include "toolkit/grids/proximity_grid.h"
+#include "toolkit/foundation/objects/tracked_block.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
+#include "toolkit/grids/proximity/proximity_grid.h"
 #include "toolkit/surfaces/snapping/snapping_items.h"
 #include "toolkit/surfaces/snapping/sphere_snapping.h"
 

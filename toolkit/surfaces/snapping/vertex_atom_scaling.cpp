@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/surfaces/mesher/mesh_adjacency.h"
 #include "toolkit/surfaces/snapping/snapping_items.h"
 #include "toolkit/surfaces/snapping/sphere_snapping.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/topology/surface_label_arrays.h"
 #include "toolkit/surfaces/object/surface_object.h"

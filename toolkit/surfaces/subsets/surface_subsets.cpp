@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/cliques/surface_cliques.h"
 #include "toolkit/surfaces/topology/surface_label_arrays.h"

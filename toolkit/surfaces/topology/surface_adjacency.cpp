@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <span>
 
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/surfaces/topology/surface_label_arrays.h"
 #include "toolkit/surfaces/topology/surface_topology.h"
 

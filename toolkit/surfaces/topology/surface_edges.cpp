@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/tracked_block.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/tracked_block.h"
 #include "toolkit/surfaces/topology/surface_label_arrays.h"
 #include "toolkit/surfaces/topology/surface_topology.h"
 

@@ -15,7 +15,7 @@
 #include "tests/support/test_files.h"
 #include "tests/toolkit/electrostatics/pb_solve_fixture.h"
 #include "toolkit/electrostatics/solve/qel_binding_solve_steps.h"
-#include "toolkit/foundation/file_registry.h"
+#include "toolkit/foundation/objects/file_registry.h"
 
 namespace {
 

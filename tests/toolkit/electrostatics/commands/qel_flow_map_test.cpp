@@ -14,8 +14,8 @@
 #include "tests/toolkit/electrostatics/pb_solve_fixture.h"
 #include "toolkit/electrostatics/commands/icosahedral_rotations.h"
 #include "toolkit/electrostatics/entry/qel_run_entry.h"
-#include "toolkit/foundation/foundation_state.h"
-#include "toolkit/foundation/list_object.h"
+#include "toolkit/foundation/state/foundation_state.h"
+#include "toolkit/foundation/lists/list_object.h"
 
 namespace {
 

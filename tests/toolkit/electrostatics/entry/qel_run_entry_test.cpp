@@ -9,8 +9,8 @@
 
 #include "tests/support/test_files.h"
 #include "tests/toolkit/electrostatics/qel_run_fixture.h"
-#include "toolkit/foundation/foundation_state.h"
-#include "toolkit/foundation/list_object.h"
+#include "toolkit/foundation/state/foundation_state.h"
+#include "toolkit/foundation/lists/list_object.h"
 
 namespace {
 

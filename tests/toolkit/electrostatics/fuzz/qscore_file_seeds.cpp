@@ -10,7 +10,7 @@
 
 #include "toolkit/electrostatics/state/electrostatics_state.h"
 #include "toolkit/electrostatics/qscore/qscore_molecules.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/object/grid_object.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "toolkit/electrostatics/entry/qel_run_entry.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/electrostatics/qscore/qscore_molecules.h"
-#include "toolkit/foundation/tracked_memory.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
+#include "toolkit/grids/object/grid_object.h"
 
 namespace tk = vlt::toolkit;
 

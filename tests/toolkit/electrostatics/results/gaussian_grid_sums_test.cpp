@@ -11,10 +11,10 @@
 #include "tests/support/printed.h"
 #include "toolkit/electrostatics/state/electrostatics_state.h"
 #include "toolkit/electrostatics/object/qel_object.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/object_system.h"
-#include "toolkit/grids/gaussian_maps.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/grids/gaussian_maps/gaussian_maps.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "toolkit/electrostatics/state/electrostatics_state.h"
 #include "toolkit/electrostatics/object/qel_object.h"
 #include "toolkit/electrostatics/uniform_lookup/uniform_lookup.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/object_system.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/object_system.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "tests/support/test_files.h"
 #include "tests/toolkit/electrostatics/qel_run_fixture.h"
 #include "toolkit/electrostatics/entry/qel_run_entry.h"
-#include "toolkit/foundation/list_object.h"
-#include "toolkit/grids/gaussian_shapes.h"
+#include "toolkit/foundation/lists/list_object.h"
+#include "toolkit/grids/gaussian_shapes/gaussian_shapes.h"
 #include "toolkit/molecules/atoms/pdb_conversions.h"
 
 namespace {

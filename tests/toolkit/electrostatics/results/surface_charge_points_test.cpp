@@ -10,9 +10,9 @@
 #include "tests/support/printed.h"
 #include "toolkit/electrostatics/state/electrostatics_state.h"
 #include "toolkit/electrostatics/object/qel_object.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/object_system.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/toolkit/electrostatics/qel_run_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 
 namespace {
 

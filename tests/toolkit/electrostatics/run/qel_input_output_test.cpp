@@ -17,7 +17,7 @@
 #include "toolkit/electrostatics/commands/qel_command_interpreter.h"
 #include "toolkit/electrostatics/script/qel_script_parser.h"
 #include "toolkit/electrostatics/solve/qel_solve.h"
-#include "toolkit/foundation/file_registry.h"
+#include "toolkit/foundation/objects/file_registry.h"
 
 namespace {
 

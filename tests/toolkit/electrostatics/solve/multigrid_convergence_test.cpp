@@ -17,7 +17,7 @@
 #include "toolkit/electrostatics/entry/qel_run_entry.h"
 #include "toolkit/electrostatics/solve/qel_solve.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 
 namespace {
 

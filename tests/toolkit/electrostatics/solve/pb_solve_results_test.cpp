@@ -13,7 +13,7 @@
 #include "tests/support/test_files.h"
 #include "tests/toolkit/electrostatics/pb_solve_fixture.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/object/grid_object.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "toolkit/electrostatics/state/electrostatics_state.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "tests/support/atom_records.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "tests/toolkit/electrostatics/parallel_runners.h"
 #include "tests/toolkit/electrostatics/pb_solve_fixture.h"
-#include "toolkit/foundation/parallel_loops.h"
+#include "toolkit/foundation/parallel/parallel_loops.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "toolkit/electrostatics/state/electrostatics_state.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "toolkit/electrostatics/solver/dielectric_boundary_lists.h"
 #include "toolkit/electrostatics/solver/dielectric_face_maps.h"
 #include "toolkit/electrostatics/state/electrostatics_state.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "toolkit/electrostatics/state/electrostatics_state.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "toolkit/electrostatics/solver/dielectric_boundary_lists.h"
 #include "toolkit/electrostatics/state/electrostatics_state.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/printer.h"
-#include "toolkit/grids/grid_files.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/files/grid_files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "tests/support/printed.h"
 #include "toolkit/electrostatics/solver/dielectric_boundary_lists.h"
 #include "toolkit/electrostatics/state/electrostatics_state.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 
 namespace {
 

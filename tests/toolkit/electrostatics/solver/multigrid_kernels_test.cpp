@@ -17,7 +17,7 @@
 #include "toolkit/electrostatics/solver/multigrid_transfers.h"
 #include "toolkit/electrostatics/solver/solver_grid_utilities.h"
 #include "toolkit/electrostatics/solver/solver_level_records.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/printer.h"
 
 namespace {
 

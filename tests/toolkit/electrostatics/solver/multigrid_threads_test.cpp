@@ -14,7 +14,7 @@
 #include "tests/toolkit/electrostatics/pb_solve_fixture.h"
 #include "toolkit/electrostatics/solver/multigrid_relaxation.h"
 #include "toolkit/electrostatics/solver/multigrid_transfers.h"
-#include "toolkit/foundation/parallel_loops.h"
+#include "toolkit/foundation/parallel/parallel_loops.h"
 
 namespace {
 

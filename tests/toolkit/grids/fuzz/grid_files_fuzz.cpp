@@ -8,9 +8,9 @@
 #include <span>
 
 #include "tests/support/fuzz_files.h"
-#include "toolkit/foundation/tracked_memory.h"
-#include "toolkit/grids/grid_files.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
+#include "toolkit/grids/files/grid_files.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/molecules/object/molecules_state.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "tests/support/fuzz_files.h"
-#include "toolkit/grids/grid_files.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/grids/files/grid_files.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/molecules/object/molecules_state.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "tests/toolkit/molecules/molecule_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"
 

@@ -9,8 +9,8 @@
 #include "tests/support/small_disk.h"
 #include "tests/support/test_files.h"
 #include "tests/toolkit/molecules/molecule_fixture.h"
-#include "toolkit/foundation/file_registry.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/file_registry.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "tests/support/printed.h"
 #include "tests/toolkit/molecules/molecule_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "tests/support/printed.h"
 #include "tests/toolkit/molecules/molecule_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/chemistry/atom_work_arrays.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/toolkit/molecules/molecule_fixture.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/atoms/pdb_atom_record.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/support/fuzz_files.h"
-#include "toolkit/foundation/list_object.h"
+#include "toolkit/foundation/lists/list_object.h"
 #include "toolkit/molecules/binary_files/binary_pdb.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"

@@ -10,7 +10,7 @@
 
 
 #include "tests/support/fuzz_files.h"
-#include "toolkit/foundation/list_object.h"
+#include "toolkit/foundation/lists/list_object.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/molecules/object/molecules_state.h"

@@ -9,8 +9,8 @@
 
 #include "tests/support/printed.h"
 #include "tests/toolkit/molecules/molecule_fixture.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "geometry_fixture.h"
 #include "tests/toolkit/molecules/molecule_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "tests/toolkit/molecules/molecule_fixture.h"
 #include "tests/support/printed.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/molecules/object/molecules_state.h"

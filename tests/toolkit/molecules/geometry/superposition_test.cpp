@@ -7,7 +7,7 @@
 
 #include "geometry_fixture.h"
 #include "tests/toolkit/molecules/molecule_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/molecules/geometry/molecule_geometry.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/toolkit/molecules/molecule_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 
 namespace {
 

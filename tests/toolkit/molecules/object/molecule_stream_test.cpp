@@ -7,9 +7,9 @@
 
 #include "tests/toolkit/molecules/molecule_fixture.h"
 #include "tests/support/stream_words.h"
-#include "toolkit/foundation/file_registry.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/file_registry.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"
 

@@ -8,8 +8,8 @@
 #include "tests/support/printed.h"
 #include "tests/support/test_files.h"
 #include "tests/toolkit/molecules/molecule_fixture.h"
-#include "toolkit/foundation/list_object.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/lists/list_object.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "tests/support/printed.h"
 #include "tests/support/test_files.h"
 #include "tests/toolkit/molecules/molecule_file_test_base.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/printer.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/molecules/object/molecules_state.h"
 

@@ -11,8 +11,8 @@
 #include "tests/toolkit/molecules/molecule_fixture.h"
 #include "tests/support/printed.h"
 #include "tests/support/test_files.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/molecules/object/molecule_object.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "surface_algorithms_testing.h"
 #include "surface_meshes.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/grids/proximity_grid.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/grids/proximity/proximity_grid.h"
 #include "toolkit/surfaces/algorithms/surface_algorithms.h"
 
 namespace surfaces_testing {

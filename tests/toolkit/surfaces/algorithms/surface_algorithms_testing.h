@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "surfaces_fixture.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 
 namespace surfaces_testing {

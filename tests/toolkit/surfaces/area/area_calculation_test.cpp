@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "surfaces_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
+#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/surfaces/area/area_calculation.h"
 #include "toolkit/surfaces/points/builtin_sphere.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "toolkit/foundation/file_registry.h"
+#include "toolkit/foundation/objects/file_registry.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/object/surface_object.h"
 #include "toolkit/surfaces/topology/surface_topology.h"

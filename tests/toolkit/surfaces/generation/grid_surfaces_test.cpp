@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/toolkit/surfaces/surfaces_fixture.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
-#include "toolkit/grids/grid_object.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
+#include "toolkit/grids/object/grid_object.h"
 #include "toolkit/surfaces/mesher/marching_cubes.h"
 #include "toolkit/surfaces/generation/sphere_surfaces.h"
 #include "toolkit/surfaces/object/surface_accessors.h"

@@ -12,8 +12,8 @@
 
 #include "tests/toolkit/surfaces/mesh_checks.h"
 #include "tests/toolkit/surfaces/surfaces_fixture.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/cliques/surface_cliques.h"
 #include "toolkit/surfaces/measures/surface_measures.h"

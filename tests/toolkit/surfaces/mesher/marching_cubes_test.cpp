@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "mesh_checks.h"
-#include "toolkit/foundation/message_queues.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/message_queues.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "surface_meshes.h"
 #include "surfaces_fixture.h"
-#include "toolkit/foundation/tracked_memory.h"
+#include "toolkit/foundation/objects/tracked_memory.h"
 
 namespace {
 

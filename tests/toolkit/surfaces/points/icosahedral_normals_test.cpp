@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "surfaces_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/points/icosahedral_normals.h"
 
 namespace {

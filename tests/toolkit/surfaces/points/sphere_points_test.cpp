@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "surfaces_fixture.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/points/sphere_points.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "surfaces_fixture.h"
-#include "toolkit/foundation/memory_tables.h"
-#include "toolkit/foundation/object_system.h"
-#include "toolkit/grids/sphere_mapping.h"
+#include "toolkit/foundation/objects/memory_tables.h"
+#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/molecules/object/molecule_object.h"
 
 namespace {

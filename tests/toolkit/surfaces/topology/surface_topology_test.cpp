@@ -11,7 +11,7 @@
 
 #include "surface_meshes.h"
 #include "surfaces_fixture.h"
-#include "toolkit/foundation/message_queues.h"
+#include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/object/surface_object.h"
 
