@@ -13,11 +13,12 @@ namespace vlt::engine {
 namespace {
 
 // A thread that waits for the next run, or for the last helper of this
-// one, spins this long before it sleeps (in a pool that fits the CPUs). The runs of a step come within
-// a millisecond or two of each other (the serial terms between them), and
-// a sleeper costs a system call to wake and, on a busy host, can take
-// milliseconds to run again: with a 50 microsecond spin the 8-thread
-// step of 30000 atoms took nearly twice as long.
+// one, spins this long before it sleeps (in a pool that fits the CPUs).
+// The runs of a step come within a millisecond or two of each other (the
+// serial terms between them), and a sleeper costs a system call to wake
+// and, on a busy host, can take milliseconds to run again: with a 50
+// microsecond spin the 8-thread step of 30000 atoms took nearly twice as
+// long.
 constexpr auto kSpin = std::chrono::milliseconds(2);
 
 // The pool and worker this thread runs a task for. A run that a task asks

@@ -49,7 +49,7 @@ class WorkerPool {
   void serve(int worker);
   void work(const Run& run, int worker);
 
-  bool spins_ = false;
+  const bool spins_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;

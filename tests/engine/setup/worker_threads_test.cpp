@@ -125,7 +125,11 @@ TEST(WorkerPoolTest, ThePoolIsSizedByTheAffinityMaskAndDoesNotSpinBeyondIt) {
   const int usable = vlt::engine::usableCpus();
   for (int cpus : {1, 2}) {
     const AffinityScope scope(cpus);
-    if (!scope.held()) GTEST_SKIP() << "the test cannot be held to " << cpus << " CPUs";
+    if (!scope.held()) {
+      // A process held to one CPU can test only that.
+      if (cpus == 1) GTEST_SKIP() << "the test cannot be held to one CPU";
+      break;
+    }
     const int expected = std::min(cpus, usable);
     EXPECT_EQ(vlt::engine::usableCpus(), expected);
     WorkerThreads automatic;
