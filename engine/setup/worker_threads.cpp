@@ -13,11 +13,12 @@ namespace vlt::engine {
 namespace {
 
 // A thread that waits for the next run, or for the last helper of this
-// one, spins this long before it sleeps. The runs of a step come within
-// a millisecond or two of each other (the serial terms between them), and
-// a sleeper costs a system call to wake and, on a busy host, can take
-// milliseconds to run again: with a 50 microsecond spin the 8-thread
-// step of 30000 atoms took nearly twice as long.
+// one, spins this long before it sleeps (in a pool that fits the CPUs).
+// The runs of a step come within a millisecond or two of each other (the
+// serial terms between them), and a sleeper costs a system call to wake
+// and, on a busy host, can take milliseconds to run again: with a 50
+// microsecond spin the 8-thread step of 30000 atoms took nearly twice as
+// long.
 constexpr auto kSpin = std::chrono::milliseconds(2);
 
 // The pool and worker this thread runs a task for. A run that a task asks
@@ -63,7 +64,7 @@ void spinFor(const Ready& ready) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(int threads) {
+WorkerPool::WorkerPool(int threads, int usable_cpus) : spins_(std::max(threads, 1) <= usable_cpus) {
   const int extra = std::max(threads, 1) - 1;
   workers_.reserve(static_cast<std::size_t>(extra));
   for (int w = 1; w <= extra; ++w) workers_.emplace_back([this, w] { serve(w); });
@@ -105,7 +106,7 @@ void WorkerPool::work(const Run& run, int worker) {
 void WorkerPool::serve(int worker) {
   unsigned seen = 0;
   for (;;) {
-    spinFor([&] { return stopping_ || generation_ != seen; });
+    if (spins_) spinFor([&] { return stopping_ || generation_ != seen; });
     Run run;
     {
       std::unique_lock lock(mutex_);
@@ -147,19 +148,20 @@ void WorkerPool::run(int tasks, const std::function<void(int, int)>& body) {
     for (int w = 0; w < helpers; ++w) wake_.notify_one();
   }
   work(run, 0);
-  spinFor([&] { return finished_ == tasks; });
+  if (spins_) spinFor([&] { return finished_ == tasks; });
   std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return finished_ == tasks; });
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 WorkerPool& workerPool(WorkerThreads& threads, int most) {
-  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
-  // A count asked for is kept as it is; one per core is cut to what the work
-  // can keep busy.
-  const int wanted =
-      threads.requested > 0 ? threads.requested : std::clamp(most, 1, std::max(hardware, 1));
-  if (!threads.pool || threads.pool->size() != wanted) threads.pool = std::make_unique<WorkerPool>(wanted);
+  if (threads.usable_cpus <= 0) threads.usable_cpus = usableCpus();
+  // A count asked for is kept as it is; one per usable CPU is cut to what
+  // the work can keep busy.
+  const int wanted = threads.requested > 0 ? threads.requested : std::clamp(most, 1, threads.usable_cpus);
+  if (!threads.pool || threads.pool->size() != wanted) {
+    threads.pool = std::make_unique<WorkerPool>(wanted, threads.usable_cpus);
+  }
   return *threads.pool;
 }
 

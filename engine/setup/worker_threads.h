@@ -13,17 +13,24 @@
 #include <thread>
 #include <vector>
 
+#include "engine/setup/usable_cpus.h"
+
 namespace vlt::engine {
 
 class WorkerPool {
  public:
-  // threads >= 1 counts the calling thread, which works too.
-  explicit WorkerPool(int threads);
+  // threads >= 1 counts the calling thread, which works too. A thread
+  // that waits spins only while the pool has no more threads than the
+  // process has CPUs (usable_cpus): beyond them a spinning thread holds
+  // the CPU that a thread with work is waiting for.
+  WorkerPool(int threads, int usable_cpus);
+  explicit WorkerPool(int threads) : WorkerPool(threads, usableCpus()) {}
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   int size() const { return static_cast<int>(workers_.size()) + 1; }
+  bool spins() const { return spins_; }
 
   // Runs body(task, worker) for every task in 0..tasks-1, each exactly once,
   // worker in 0..size()-1 naming the thread (for its scratch storage), and
@@ -42,6 +49,7 @@ class WorkerPool {
   void serve(int worker);
   void work(const Run& run, int worker);
 
+  const bool spins_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -56,15 +64,17 @@ class WorkerPool {
   std::exception_ptr failure_;
 };
 
-// requested: the thread count asked for; 0 takes one per core.
+// requested: the thread count asked for; 0 takes one per CPU that the
+// process may use.
 struct WorkerThreads {
   int requested = 0;
+  int usable_cpus = 0;  // usableCpus(), taken when the first pool is made
   std::unique_ptr<WorkerPool> pool;
 };
 
-// The pool for the count asked for; without one, one thread per core but
-// no more than most (what the work at hand can keep busy). Made at first
-// use or when the count changed.
+// The pool for the count asked for; without one, one thread per usable CPU
+// but no more than most (what the work at hand can keep busy). Made at
+// first use or when the count changed.
 WorkerPool& workerPool(WorkerThreads& threads, int most);
 
 // Atoms per task of the per-atom loops around the pair loops: enough work

@@ -1,7 +1,9 @@
 #include "engine/setup/worker_threads.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -12,9 +14,46 @@ namespace {
 using vlt::engine::WorkerPool;
 using vlt::engine::WorkerThreads;
 
+// Holds the calling thread (and the threads it starts) to the first `cpus`
+// of the CPUs it may use, and gives it back its own mask at the end.
+class AffinityScope {
+ public:
+  explicit AffinityScope(int cpus) {
+    CPU_ZERO(&own_);
+    if (sched_getaffinity(0, sizeof own_, &own_) != 0) return;
+    cpu_set_t narrow;
+    CPU_ZERO(&narrow);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu) {
+      if (CPU_ISSET(cpu, &own_)) {
+        CPU_SET(cpu, &narrow);
+        ++taken;
+      }
+    }
+    held_ = taken == cpus && sched_setaffinity(0, sizeof narrow, &narrow) == 0;
+  }
+  ~AffinityScope() {
+    if (held_) sched_setaffinity(0, sizeof own_, &own_);
+  }
+  AffinityScope(const AffinityScope&) = delete;
+  AffinityScope& operator=(const AffinityScope&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  cpu_set_t own_;
+  bool held_ = false;
+};
+
 TEST(WorkerPoolTest, EveryTaskRunsExactlyOnceWhateverTheSizes) {
-  for (int threads : {1, 4}) {
-    WorkerPool pool(threads);
+  struct Case {
+    int threads, cpus;
+  };
+  // The last pool has more threads than CPUs: its threads sleep at once.
+  for (const Case& c : {Case{1, 1}, Case{4, 4}, Case{4, 1}}) {
+    const int threads = c.threads;
+    WorkerPool pool(threads, c.cpus);
+    EXPECT_EQ(pool.spins(), threads <= c.cpus);
     for (int tasks : {0, 1, 2, 17}) {
       std::vector<std::atomic<int>> runs(static_cast<std::size_t>(tasks));
       pool.run(tasks, [&](int task, int worker) {
@@ -71,12 +110,38 @@ TEST(WorkerPoolTest, OnePerCoreIsCutToWhatTheWorkCanKeepBusy) {
   WorkerThreads automatic;
   EXPECT_EQ(vlt::engine::workerPool(automatic, 1).size(), 1);
   EXPECT_EQ(vlt::engine::workerPool(automatic, 0).size(), 1);
-  const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-  EXPECT_EQ(vlt::engine::workerPool(automatic, 1000000).size(), cores);
+  EXPECT_EQ(vlt::engine::workerPool(automatic, 1000000).size(), vlt::engine::usableCpus());
   // A count asked for is kept, however little the work.
   WorkerThreads asked;
   asked.requested = 3;
   EXPECT_EQ(vlt::engine::workerPool(asked, 1).size(), 3);
+}
+
+// A client or container that lets the process use one or two CPUs gets a
+// pool of that many threads; a larger count asked for is made, but its
+// threads do not spin.
+TEST(WorkerPoolTest, ThePoolIsSizedByTheAffinityMaskAndDoesNotSpinBeyondIt) {
+  // A CPU quota may hold the process to fewer CPUs than its mask.
+  const int usable = vlt::engine::usableCpus();
+  for (int cpus : {1, 2}) {
+    const AffinityScope scope(cpus);
+    if (!scope.held()) {
+      // A process held to one CPU can test only that.
+      if (cpus == 1) GTEST_SKIP() << "the test cannot be held to one CPU";
+      break;
+    }
+    const int expected = std::min(cpus, usable);
+    EXPECT_EQ(vlt::engine::usableCpus(), expected);
+    WorkerThreads automatic;
+    const WorkerPool& fitting = vlt::engine::workerPool(automatic, 1000000);
+    EXPECT_EQ(fitting.size(), expected) << cpus << " CPUs";
+    EXPECT_TRUE(fitting.spins());
+    WorkerThreads asked;
+    asked.requested = 3;
+    const WorkerPool& crowded = vlt::engine::workerPool(asked, 1000000);
+    EXPECT_EQ(crowded.size(), 3);
+    EXPECT_FALSE(crowded.spins()) << cpus << " CPUs";
+  }
 }
 
 // Ranges cover every item once, hold at most per_range items each and are
