@@ -122,6 +122,31 @@ std::optional<std::string_view> below(std::string_view path, std::string_view ro
   return std::nullopt;
 }
 
+// Where the cgroup lies: the mount point of its hierarchy and its path
+// below the mount's root ("" for the root itself).
+struct Placement {
+  std::string point;
+  std::string inside;
+};
+
+std::optional<Placement> placement(std::string_view proc_cgroup, std::string_view mountinfo,
+                                   std::string_view controller) {
+  const std::optional<std::string_view> path = cgroupPath(proc_cgroup, controller);
+  if (!path) return std::nullopt;
+  for (const std::string_view line : split(mountinfo, "\n")) {
+    const std::optional<Mount> mount = cgroupMount(line, controller);
+    if (!mount) continue;
+    const std::optional<std::string_view> inside = below(*path, mount->root);
+    if (!inside) continue;
+    return Placement{mount->point, std::string(*inside)};
+  }
+  return std::nullopt;
+}
+
+std::string joined(const std::string& point, std::string_view inside) {
+  return point == "/" && !inside.empty() ? std::string(inside) : point + std::string(inside);
+}
+
 }  // namespace
 
 std::optional<int> cpuMaxLimit(std::string_view cpu_max) {
@@ -139,16 +164,22 @@ std::optional<int> cfsQuotaLimit(std::string_view quota, std::string_view period
 
 std::optional<std::string> cgroupDirectory(std::string_view proc_cgroup, std::string_view mountinfo,
                                            std::string_view controller) {
-  const std::optional<std::string_view> path = cgroupPath(proc_cgroup, controller);
-  if (!path) return std::nullopt;
-  for (const std::string_view line : split(mountinfo, "\n")) {
-    const std::optional<Mount> mount = cgroupMount(line, controller);
-    if (!mount) continue;
-    const std::optional<std::string_view> inside = below(*path, mount->root);
-    if (!inside) continue;
-    return mount->point == "/" && !inside->empty() ? std::string(*inside) : mount->point + std::string(*inside);
+  const std::optional<Placement> at = placement(proc_cgroup, mountinfo, controller);
+  if (!at) return std::nullopt;
+  return joined(at->point, at->inside);
+}
+
+std::vector<std::string> cgroupDirectories(std::string_view proc_cgroup, std::string_view mountinfo,
+                                           std::string_view controller) {
+  const std::optional<Placement> at = placement(proc_cgroup, mountinfo, controller);
+  if (!at) return {};
+  std::vector<std::string> directories;
+  std::string_view inside = at->inside;
+  while (true) {
+    directories.push_back(joined(at->point, inside));
+    if (inside.empty()) return directories;
+    inside = inside.substr(0, inside.rfind('/'));
   }
-  return std::nullopt;
 }
 
 }  // namespace vlt::engine

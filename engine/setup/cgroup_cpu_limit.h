@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vlt::engine {
 
@@ -28,6 +29,13 @@ std::optional<int> cfsQuotaLimit(std::string_view quota, std::string_view period
 // root). nullopt when the process has no such cgroup, the hierarchy is not
 // mounted, or the path lies outside the mount.
 std::optional<std::string> cgroupDirectory(std::string_view proc_cgroup, std::string_view mountinfo,
+                                           std::string_view controller);
+
+// That directory and each one above it up to the mount of the hierarchy,
+// the process's own first: a quota set on a parent (a systemd slice, a
+// container's cgroup above its workers) holds every cgroup below it.
+// Empty where cgroupDirectory gives nullopt.
+std::vector<std::string> cgroupDirectories(std::string_view proc_cgroup, std::string_view mountinfo,
                                            std::string_view controller);
 
 }  // namespace vlt::engine

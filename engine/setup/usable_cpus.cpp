@@ -63,21 +63,21 @@ std::optional<int> smaller(std::optional<int> a, std::optional<int> b) {
   return std::min(*a, *b);
 }
 
+// The smallest quota of the process's cgroup and the cgroups above it.
 std::optional<int> quotaCpus() {
   const std::optional<std::string> cgroups = fileText("/proc/self/cgroup");
   const std::optional<std::string> mounts = fileText("/proc/self/mountinfo");
   if (!cgroups || !mounts) return std::nullopt;
-  std::optional<int> v2;
-  if (const auto dir = cgroupDirectory(*cgroups, *mounts, "")) {
-    if (const auto cpu_max = fileText(*dir + "/cpu.max")) v2 = cpuMaxLimit(*cpu_max);
+  std::optional<int> limit;
+  for (const std::string& dir : cgroupDirectories(*cgroups, *mounts, "")) {
+    if (const auto cpu_max = fileText(dir + "/cpu.max")) limit = smaller(limit, cpuMaxLimit(*cpu_max));
   }
-  std::optional<int> v1;
-  if (const auto dir = cgroupDirectory(*cgroups, *mounts, "cpu")) {
-    const auto quota = fileText(*dir + "/cpu.cfs_quota_us");
-    const auto period = fileText(*dir + "/cpu.cfs_period_us");
-    if (quota && period) v1 = cfsQuotaLimit(*quota, *period);
+  for (const std::string& dir : cgroupDirectories(*cgroups, *mounts, "cpu")) {
+    const auto quota = fileText(dir + "/cpu.cfs_quota_us");
+    const auto period = fileText(dir + "/cpu.cfs_period_us");
+    if (quota && period) limit = smaller(limit, cfsQuotaLimit(*quota, *period));
   }
-  return smaller(v2, v1);
+  return limit;
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 using vlt::engine::cfsQuotaLimit;
+using vlt::engine::cgroupDirectories;
 using vlt::engine::cgroupDirectory;
 using vlt::engine::cpuMaxLimit;
 
@@ -123,6 +125,35 @@ TEST(CgroupCpuLimitTest, TheCgroupDirectoryIsItsPathBelowTheMountOfItsHierarchy)
            Case{"empty", "", "", "cpu", std::nullopt},
        }) {
     EXPECT_EQ(cgroupDirectory(c.cgroups, c.mounts, c.controller), c.directory) << c.name;
+  }
+}
+
+// A quota on a slice above the process holds it too, so the walk goes up
+// to the mount, and never past it.
+TEST(CgroupCpuLimitTest, TheDirectoriesRunFromTheCgroupUpToItsMount) {
+  using Dirs = std::vector<std::string>;
+  struct Case {
+    std::string_view name;
+    std::string_view cgroups, mounts, controller;
+    Dirs directories;
+  };
+  for (const Case& c : {
+           Case{"v2 on a hybrid host", kHybridCgroups, kHybridMounts, "",
+                Dirs{"/sys/fs/cgroup/unified/user.slice/job", "/sys/fs/cgroup/unified/user.slice",
+                     "/sys/fs/cgroup/unified"}},
+           Case{"v1 cpu on a hybrid host", kHybridCgroups, kHybridMounts, "cpu",
+                Dirs{"/sys/fs/cgroup/cpu,cpuacct/user.slice/job", "/sys/fs/cgroup/cpu,cpuacct/user.slice",
+                     "/sys/fs/cgroup/cpu,cpuacct"}},
+           Case{"the namespace's root alone", "0::/\n",
+                "40 30 0:35 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n", "", Dirs{"/sys/fs/cgroup"}},
+           Case{"not above the mount's root", "5:cpu:/docker/abc/worker\n",
+                "50 40 0:40 /docker/abc /sys/fs/cgroup/cpu ro - cgroup cgroup rw,cpu\n", "cpu",
+                Dirs{"/sys/fs/cgroup/cpu/worker", "/sys/fs/cgroup/cpu"}},
+           Case{"a hierarchy mounted at /", "0::/a/b\n", "1 0 0:1 / / rw - cgroup2 cgroup2 rw\n", "",
+                Dirs{"/a/b", "/a", "/"}},
+           Case{"no cgroup", "", kHybridMounts, "", Dirs{}},
+       }) {
+    EXPECT_EQ(cgroupDirectories(c.cgroups, c.mounts, c.controller), c.directories) << c.name;
   }
 }
 
