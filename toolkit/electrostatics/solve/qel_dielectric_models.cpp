@@ -11,7 +11,7 @@
 #include "toolkit/electrostatics/solve/qel_binding_solve_steps.h"
 #include "toolkit/electrostatics/solver/dielectric_face_maps.h"
 #include "toolkit/electrostatics/solve/qel_solve.h"
-#include "toolkit/electrostatics/solve/surface_dielectric_models.h"
+#include "toolkit/electrostatics/solver/surface_dielectric_models.h"
 #include "toolkit/foundation/text/character_text.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"

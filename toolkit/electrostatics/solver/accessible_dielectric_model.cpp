@@ -5,7 +5,7 @@
 #include "toolkit/electrostatics/solver/dielectric_boundary_lists.h"
 #include "toolkit/electrostatics/solve/qel_solve.h"
 #include "toolkit/electrostatics/results/surface_charge_points.h"
-#include "toolkit/electrostatics/solve/surface_dielectric_models.h"
+#include "toolkit/electrostatics/solver/surface_dielectric_models.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/spheres/sphere_mapping.h"
