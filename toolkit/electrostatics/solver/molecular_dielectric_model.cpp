@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "toolkit/electrostatics/solve/qel_solve.h"
-#include "toolkit/electrostatics/results/surface_charge_points.h"
+#include "toolkit/electrostatics/solver/boundary_point_positions.h"
+#include "toolkit/electrostatics/solver/solver_grid_utilities.h"
 #include "toolkit/electrostatics/solver/surface_dielectric_models.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
@@ -31,103 +31,102 @@ struct grid_box {
   std::int32_t nz = 0;
 };
 
-void resize_grid_arrays(int handle, qel_run_state& state) {
-  const int n = solve_node_count(state.grid);
-  state.grid.values = static_cast<float*>(realloc_Z_array(handle, n, sizeof(float), "grid.val", state.grid.values));
-  if (state.grid.integers != nullptr)
-    state.grid.integers = static_cast<std::int32_t*>(
-        realloc_Z_array(handle, n, sizeof(std::int32_t), "grid.ival", state.grid.integers));
+void resize_grid_arrays(int handle, dielectric_model_inputs& model) {
+  const int n = solve_node_count(model.grid);
+  model.grid.values = static_cast<float*>(realloc_Z_array(handle, n, sizeof(float), "grid.val", model.grid.values));
+  if (model.grid.integers != nullptr)
+    model.grid.integers =
+        static_cast<std::int32_t*>(realloc_Z_array(handle, n, sizeof(std::int32_t), "grid.ival", model.grid.integers));
 }
 
 // Grows every axis the probe-enlarged atoms overhang; returns the box the
 // grid had before (unchanged when nothing overhangs).
-grid_box enlarge_for_overhang(int handle, qel_run_state& state) {
-  plain_grid& grid = state.grid;
+grid_box enlarge_for_overhang(int handle, dielectric_model_inputs& model) {
+  plain_grid& grid = model.grid;
   const grid_box before{grid.nx, grid.ny, grid.nz};
   int over[3] = {0, 0, 0};
-  sphere_overhang(state.atoms, state.radii, grid, state.probe_radius, 0, state.atom_count, &over[0], &over[1],
+  sphere_overhang(model.atoms, model.radii, grid, model.probe_radius, 0, model.atom_count, &over[0], &over[1],
                   &over[2]);
   if (over[0] == 0 && over[1] == 0 && over[2] == 0) return before;
   std::printf("boundary CHECK returns %d %d %d\n", over[0], over[1], over[2]);
-  const int pad = static_cast<int>(state.probe_radius / grid.spacing) + 1;
+  const int pad = static_cast<int>(model.probe_radius / grid.spacing) + 1;
   if (over[0] != 0) grid.nx += 2 * pad;
   if (over[1] != 0) grid.ny += 2 * pad;
   if (over[2] != 0) grid.nz += 2 * pad;
-  resize_grid_arrays(handle, state);
+  resize_grid_arrays(handle, model);
   return before;
 }
 
-void shrink_to_box(int handle, qel_run_state& state, const grid_box& before) {
-  plain_grid& grid = state.grid;
+void shrink_to_box(int handle, dielectric_model_inputs& model, const grid_box& before) {
+  plain_grid& grid = model.grid;
   if (grid.nx == before.nx && grid.ny == before.ny && grid.nz == before.nz) return;
   const grid_box large{grid.nx, grid.ny, grid.nz};
   grid.nx = before.nx;
   grid.ny = before.ny;
   grid.nz = before.nz;
   grid_shrink_to_centre(grid, large.nx, large.ny, large.nz);
-  resize_grid_arrays(handle, state);
+  resize_grid_arrays(handle, model);
 }
 
-surface_points accessible_surface(int handle, qel_run_state& state) {
-  label_grid_by_spheres(nullptr, nullptr, state.atoms, state.radii, state.grid, state.probe_radius, 0, 0, 0,
-                        state.atom_count, 1.0F);
+surface_points accessible_surface(int handle, dielectric_model_inputs& model) {
+  label_grid_by_spheres(nullptr, nullptr, model.atoms, model.radii, model.grid, model.probe_radius, 0, 0, 0,
+                        model.atom_count, 1.0F);
   surface_points accessible;
-  grid_label_crossings(handle, state.grid, &accessible.points, &accessible.count);
-  snap_points_to_atoms(handle, state.grid, nullptr, 0, accessible.points, accessible.count, state.atoms,
-                       state.radii, state.atom_count, nullptr, 0, nullptr, state.probe_radius, 0);
+  grid_label_crossings(handle, model.grid, &accessible.points, &accessible.count);
+  snap_points_to_atoms(handle, model.grid, nullptr, 0, accessible.points, accessible.count, model.atoms, model.radii,
+                       model.atom_count, nullptr, 0, nullptr, model.probe_radius, 0);
   return accessible;
 }
 
 // Clears the nodes the probe reaches from the accessible surface; the grid's
 // labels then name the accessible point that cleared each node.
-void roll_probe(qel_run_state& state, const surface_points& accessible) {
-  std::fill(state.grid.integers, state.grid.integers + solve_node_count(state.grid), 0);
-  label_grid_by_spheres(nullptr, accessible.points, nullptr, nullptr, state.grid, state.probe_radius, 0, 0,
+void roll_probe(dielectric_model_inputs& model, const surface_points& accessible) {
+  std::fill(model.grid.integers, model.grid.integers + solve_node_count(model.grid), 0);
+  label_grid_by_spheres(nullptr, accessible.points, nullptr, nullptr, model.grid, model.probe_radius, 0, 0,
                         accessible.count, 0, 0.0F);
 }
 
-void keep_solvation_points(int handle, qel_run_state& state, const surface_points& accessible) {
-  free_Z_array(handle, state.boundary_points);
-  boundary_points_to_coordinates(handle, state.level_boundary_lists[0], state.grid, &state.boundary_points, 0);
-  const int count = state.level_boundary_lists[0].count;
+void keep_solvation_points(int handle, dielectric_model_inputs& model, const surface_points& accessible) {
+  free_Z_array(handle, model.boundary_points);
+  boundary_points_to_coordinates(handle, model.boundary_list, model.grid, &model.boundary_points, 0);
+  const int count = model.boundary_list.count;
   std::int32_t* owners = nullptr;
-  if (state.qscore_on != 0)
+  if (model.qscore_on != 0)
     owners = static_cast<std::int32_t*>(
         malloc_Z_array(handle, count, sizeof(std::int32_t), "mac_index", get_named_array("mac_index", handle)));
-  snap_points_to_atoms(handle, state.grid, nullptr, 0, state.boundary_points, count, nullptr, nullptr, 0,
-                       accessible.points, accessible.count, owners, state.probe_radius, 1);
-  if (state.qscore_on == 0) return;
+  snap_points_to_atoms(handle, model.grid, nullptr, 0, model.boundary_points, count, nullptr, nullptr, 0,
+                       accessible.points, accessible.count, owners, model.probe_radius, 1);
+  if (model.qscore_on == 0) return;
   auto* acc = static_cast<float*>(
       malloc_Z_array(handle, 3 * accessible.count, sizeof(float), "qs_acc", get_named_array("qs_acc", handle)));
   std::copy(accessible.points, accessible.points + 3 * static_cast<std::int64_t>(accessible.count), acc);
   auto* mol = static_cast<float*>(
       malloc_Z_array(handle, 3 * count, sizeof(float), "qs_mol", get_named_array("qs_mol", handle)));
-  std::copy(state.boundary_points, state.boundary_points + 3 * static_cast<std::int64_t>(count), mol);
+  std::copy(model.boundary_points, model.boundary_points + 3 * static_cast<std::int64_t>(count), mol);
 }
 
 }  // namespace
 
-bool build_molecular_maps(int handle, qel_run_state& state) {
-  const grid_box before = enlarge_for_overhang(handle, state);
-  zero_grid_labels(handle, state);
-  grid_zero_values(state.grid);
-  const surface_points accessible = accessible_surface(handle, state);
-  roll_probe(state, accessible);
-  shrink_to_box(handle, state, before);
+bool build_molecular_maps(int handle, dielectric_model_inputs& model) {
+  const grid_box before = enlarge_for_overhang(handle, model);
+  zero_grid_labels(handle, model);
+  grid_zero_values(model.grid);
+  const surface_points accessible = accessible_surface(handle, model);
+  roll_probe(model, accessible);
+  shrink_to_box(handle, model, before);
   surface_points molecular;
-  grid_value_crossings(handle, state.grid, &molecular.points, &molecular.count);
-  snap_points_to_spheres(handle, state.grid, nullptr, 0, molecular.points, molecular.count, nullptr, 0,
-                         accessible.points, accessible.count, state.probe_radius);
-  fill_dielectric_maps(state.grid, edge_maps_of(state.level_face_maps_table[0]), state.inner_dielectric,
-                       state.outer_dielectric);
+  grid_value_crossings(handle, model.grid, &molecular.points, &molecular.count);
+  snap_points_to_spheres(handle, model.grid, nullptr, 0, molecular.points, molecular.count, nullptr, 0,
+                         accessible.points, accessible.count, model.probe_radius);
+  fill_dielectric_maps(model.grid, edge_maps_of(model.face_maps), model.inner_dielectric, model.outer_dielectric);
   // The labels now mark the probe's side, so the solvent comes first.
-  smooth_at_crossings(handle, state, molecular.points, molecular.count, state.outer_dielectric,
-                      state.inner_dielectric, "HARMONIC SMOOTHING: MOLECULAR\n");
-  make_level0_boundary_list(handle, state);
+  smooth_at_crossings(handle, model, molecular.points, molecular.count, model.outer_dielectric, model.inner_dielectric,
+                      "HARMONIC SMOOTHING: MOLECULAR\n");
+  make_level0_boundary_list(handle, model);
   free_Z_array(handle, molecular.points);
-  if (state.solvation_option != 0) keep_solvation_points(handle, state, accessible);
+  if (model.solvation_option != 0) keep_solvation_points(handle, model, accessible);
   free_Z_array(handle, accessible.points);
-  grid_zero_values(state.grid);
+  grid_zero_values(model.grid);
   return true;
 }
 
