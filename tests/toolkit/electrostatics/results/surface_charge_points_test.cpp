@@ -8,48 +8,20 @@
 #include <vector>
 
 #include "tests/support/printed.h"
-#include "toolkit/electrostatics/state/electrostatics_state.h"
-#include "toolkit/electrostatics/object/qel_object.h"
+#include "tests/toolkit/electrostatics/boundary_list_fixture.h"
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/foundation/objects/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
 
 namespace {
 
-namespace tk = vlt::toolkit;
 using vlt_test::printed;
 
-constexpr int kN = 7;  // nodes per axis
+constexpr int kN = qel_testing::kBoundaryGridNodes;
 
-int node(int i, int j, int k) { return i + kN * (j + kN * k); }
+int node(int i, int j, int k) { return qel_testing::boundary_grid_node(i, j, k); }
 
-class SurfaceChargeTest : public ::testing::Test {
+class SurfaceChargeTest : public qel_testing::BoundaryListTest {
  protected:
-  void SetUp() override {
-    tk::reset_electrostatics_state();
-    qel_ = vq_make_qel();
-    vq_set_verbosity("standard", qel_);
-    values_.assign(kN * kN * kN, 0.0F);
-    grid_.values = values_.data();
-    grid_.nx = grid_.ny = grid_.nz = kN;
-    grid_.spacing = 0.5F;
-    grid_.inverse_spacing = 2.0F;
-    grid_.centre[0] = 1.0F;
-    grid_.centre[1] = -2.0F;
-    grid_.centre[2] = 3.0F;
-    boundary_.nx = boundary_.ny = boundary_.nz = kN;
-    boundary_.inner_dielectric = 2.0F;
-    boundary_.outer_dielectric = 80.0F;
-  }
-  void TearDown() override { tk::reset_electrostatics_state(); }
-
-  void add_boundary(int index) {
-    boundary_entry e;
-    e.index = index;
-    entries_.push_back(e);
-    boundary_.entries = entries_.data();
-    boundary_.count = static_cast<int>(entries_.size());
-  }
   void add_charge(int index, float q) {
     grid_charge_entry e;
     e.index = index;
@@ -66,11 +38,6 @@ class SurfaceChargeTest : public ::testing::Test {
   // h * 3/(2 pi) * eps_in / 560.737
   float scale() const { return 0.5F * 0.4774648293F * 2.0F / 560.737F; }
 
-  int qel_ = 0;
-  std::vector<float> values_;
-  plain_grid grid_;
-  std::vector<boundary_entry> entries_;
-  dielectric_boundary_list boundary_;
   std::vector<grid_charge_entry> charge_entries_;
   grid_charge_list charges_;
 };

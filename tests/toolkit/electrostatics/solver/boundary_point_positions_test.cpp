@@ -2,54 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "toolkit/electrostatics/object/qel_object.h"
-#include "toolkit/electrostatics/state/electrostatics_state.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "tests/toolkit/electrostatics/boundary_list_fixture.h"
 
 namespace {
 
 namespace tk = vlt::toolkit;
 
-constexpr int kN = 7;  // nodes per axis
+int node(int i, int j, int k) { return qel_testing::boundary_grid_node(i, j, k); }
 
-int node(int i, int j, int k) { return i + kN * (j + kN * k); }
-
-class BoundaryPointPositionsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tk::reset_electrostatics_state();
-    qel_ = vq_make_qel();
-    vq_set_verbosity("standard", qel_);
-    values_.assign(kN * kN * kN, 0.0F);
-    grid_.values = values_.data();
-    grid_.nx = grid_.ny = grid_.nz = kN;
-    grid_.spacing = 0.5F;
-    grid_.inverse_spacing = 2.0F;
-    grid_.centre[0] = 1.0F;
-    grid_.centre[1] = -2.0F;
-    grid_.centre[2] = 3.0F;
-    boundary_.nx = boundary_.ny = boundary_.nz = kN;
-    boundary_.inner_dielectric = 2.0F;
-    boundary_.outer_dielectric = 80.0F;
-  }
-  void TearDown() override { tk::reset_electrostatics_state(); }
-
-  void add_boundary(int index) {
-    boundary_entry e;
-    e.index = index;
-    entries_.push_back(e);
-    boundary_.entries = entries_.data();
-    boundary_.count = static_cast<int>(entries_.size());
-  }
-
-  int qel_ = 0;
-  std::vector<float> values_;
-  plain_grid grid_;
-  std::vector<boundary_entry> entries_;
-  dielectric_boundary_list boundary_;
-};
+class BoundaryPointPositionsTest : public qel_testing::BoundaryListTest {};
 
 TEST_F(BoundaryPointPositionsTest, BoundaryPointsSitOnTheirNodesAndMoveOffLowFaces) {
   add_boundary(node(1, 2, 3));
