@@ -1,5 +1,5 @@
-// Induced surface charge at the dielectric boundary nodes, the nodes as
-// points in space, and the Coulomb potential of the atoms at those points.
+// Induced surface charge at the dielectric boundary nodes, and the Coulomb
+// potential of the atoms at the boundary points.
 // Entries and charge nodes are checked against the grid: an entry whose
 // node is not interior gets charge 0, so no neighbour is read off the grid.
 
@@ -9,18 +9,15 @@
 #include <vector>
 
 #include "toolkit/electrostatics/results/surface_charge_points.h"
+#include "toolkit/electrostatics/solver/boundary_point_positions.h"
 #include "toolkit/foundation/numerics/grid_indices.h"
-#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
 namespace {
 
 constexpr float kThreeOverTwoPi = 0.4774648293F;
-constexpr float kNudgeSteps = 0.15F;
 constexpr float kSoftening = 1e-11F;
-
-int list_size(std::int32_t count, const void* entries) { return (entries == nullptr || count < 0) ? 0 : count; }
 
 bool interior_node(std::int64_t index, const plain_grid& grid) {
   const std::int64_t nodes = grid_node_count(grid);
@@ -51,28 +48,6 @@ float neighbour_mean_term(const float* phi, std::int64_t n, const plain_grid& gr
   return -kOneSixth * (phi[n + 1] + phi[n - 1] + phi[n + row] + phi[n - row] + phi[n + plane] + phi[n - plane]);
 }
 
-// The node's position; the node index is split with the list's nx and ny.
-void node_point(const boundary_entry& entry, const dielectric_boundary_list& boundary, const plain_grid& grid,
-                float* point) {
-  int i = 0;
-  int j = 0;
-  int k = 0;
-  grid_index_to_xyz(entry.index, boundary.nx, boundary.ny, &i, &j, &k, 0);
-  const float h = grid.spacing;
-  point[0] = grid_low_corner(grid, 0) + static_cast<float>(i) * h;
-  point[1] = grid_low_corner(grid, 1) + static_cast<float>(j) * h;
-  point[2] = grid_low_corner(grid, 2) + static_cast<float>(k) * h;
-}
-
-// Away from every face whose dielectric lies below the node's average.
-void nudge_point(const boundary_entry& entry, float h, float* point) {
-  const float step = kNudgeSteps * h;
-  for (int axis = 0; axis < 3; ++axis) {
-    if (entry.weights[axis] < 0.0F) point[axis] -= step;
-    if (entry.weights[axis + 3] < 0.0F) point[axis] += step;
-  }
-}
-
 }  // namespace
 }  // namespace vlt::toolkit
 
@@ -81,7 +56,7 @@ namespace tk = vlt::toolkit;
 void surface_charge_from_potential(plain_grid potential, dielectric_boundary_list boundary, float* charges_out,
                                    plain_grid /*unused*/, grid_charge_list charges, int write_back) {
   if (!tk::same_dimensions(boundary, potential)) return;
-  const int count = tk::list_size(boundary.count, boundary.entries);
+  const int count = tk::readable_entry_count(boundary.count, boundary.entries);
   float* phi = potential.values;
   if (phi == nullptr || charges_out == nullptr) return;
   const std::int64_t nodes = tk::grid_node_count(potential);
@@ -97,7 +72,7 @@ void surface_charge_from_potential(plain_grid potential, dielectric_boundary_lis
 
   // Take the fixed charge off its node while the node's own value is added;
   // the original values are put back exactly afterwards.
-  const int charge_count = tk::list_size(charges.count, charges.entries);
+  const int charge_count = tk::readable_entry_count(charges.count, charges.entries);
   std::vector<float> saved(static_cast<std::size_t>(charge_count));
   for (int c = 0; c < charge_count; ++c) {
     const std::int64_t m = charges.entries[c].index;
@@ -119,19 +94,6 @@ void surface_charge_from_potential(plain_grid potential, dielectric_boundary_lis
     if (inside[static_cast<std::size_t>(i)] != 0) phi[boundary.entries[i].index] = charges_out[i];
 }
 
-void boundary_points_to_coordinates(int handle, dielectric_boundary_list boundary, plain_grid grid, float** points,
-                                    int nudge) {
-  const int count = tk::list_size(boundary.count, boundary.entries);
-  auto* pnt = static_cast<float*>(malloc_Z_array(handle, 3 * count, 4, "pnt", nullptr));
-  *points = pnt;
-  if (pnt == nullptr) return;
-  for (int i = 0; i < count; ++i) {
-    float* point = pnt + 3 * static_cast<std::size_t>(i);
-    tk::node_point(boundary.entries[i], boundary, grid, point);
-    if (nudge != 0) tk::nudge_point(boundary.entries[i], grid.spacing, point);
-  }
-}
-
 void coulomb_potential_at_points(const float* points, float* potentials, int point_count,
                                  const pdb_atom_record* atoms, const float* charges, int atom_count,
                                  float dielectric) {
@@ -147,28 +109,5 @@ void coulomb_potential_at_points(const float* points, float* potentials, int poi
       const float r2 = dx * dx + dy * dy + dz * dz + tk::kSoftening;
       potentials[p] += strength / std::sqrt(r2);
     }
-  }
-}
-
-void boundary_points_to_atoms(int handle, dielectric_boundary_list boundary, plain_grid grid,
-                              pdb_atom_record** records) {
-  const int count = tk::list_size(boundary.count, boundary.entries);
-  auto* out = static_cast<pdb_atom_record*>(
-      calloc_Z_array(handle, count, static_cast<int>(sizeof(pdb_atom_record)), "atoms", nullptr));
-  *records = out;
-  if (out == nullptr) return;
-  for (int i = 0; i < count; ++i) {
-    pdb_atom_record& record = out[i];
-    float point[3];
-    tk::node_point(boundary.entries[i], boundary, grid, point);
-    record.x = point[0];
-    record.y = point[1];
-    record.z = point[2];
-    tk::set_field(record.chain, "A");
-    tk::set_field(record.atom_name, "O   ");
-    tk::set_field(record.residue_name, "VAT");
-    record.residue_number = 1;
-    record.serial_number = i + 1;
-    record.record_kind = tk::kRecordHetatm;
   }
 }

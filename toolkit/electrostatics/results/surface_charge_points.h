@@ -1,6 +1,7 @@
 #pragma once
 // Induced surface charge at the dielectric boundary nodes of the finest grid,
-// the nodes as points in space, and the molecule's Coulomb potential there.
+// and the molecule's Coulomb potential at the boundary points (placed by
+// boundary_point_positions.h).
 
 #include "toolkit/electrostatics/solver/solver_level_records.h"
 #include "toolkit/grids/plain/plain_grid.h"
@@ -11,13 +12,6 @@
 // On a dimension mismatch prints which axis and leaves everything alone.
 void surface_charge_from_potential(plain_grid potential, dielectric_boundary_list boundary, float* charges_out,
                                    plain_grid unused, grid_charge_list charges, int write_back);
-// "pnt": 3 floats per boundary entry; with nudge, moved 0.15 spacing away
-// from each face whose normalised weight is negative.
-void boundary_points_to_coordinates(int handle, dielectric_boundary_list boundary, plain_grid grid, float** points,
-                                    int nudge);
 // Adds every charged atom's Coulomb potential (kT/e) at each point.
 void coulomb_potential_at_points(const float* points, float* potentials, int point_count,
                                  const pdb_atom_record* atoms, const float* charges, int atom_count, float dielectric);
-// "atoms": one pseudo-atom record per boundary entry at its node.
-void boundary_points_to_atoms(int handle, dielectric_boundary_list boundary, plain_grid grid,
-                              pdb_atom_record** records);

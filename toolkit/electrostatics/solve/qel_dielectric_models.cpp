@@ -10,8 +10,8 @@
 #include "toolkit/electrostatics/solver/dielectric_boundary_lists.h"
 #include "toolkit/electrostatics/solve/qel_binding_solve_steps.h"
 #include "toolkit/electrostatics/solver/dielectric_face_maps.h"
+#include "toolkit/electrostatics/solver/surface_dielectric_models.h"
 #include "toolkit/electrostatics/solve/qel_solve.h"
-#include "toolkit/electrostatics/solve/surface_dielectric_models.h"
 #include "toolkit/foundation/text/character_text.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
@@ -152,6 +152,36 @@ void build_coarse_maps(int handle, qel_run_state& state) {
     operator_diagonal(state.level_face_maps_table[static_cast<std::size_t>(l)], level_grid(state, l));
 }
 
+// The fields of the run a surface model reads and writes.
+dielectric_model_inputs surface_model_inputs(const qel_run_state& state) {
+  dielectric_model_inputs model;
+  model.grid = state.grid;
+  model.atoms = state.atoms;
+  model.radii = state.radii;
+  model.atom_count = state.atom_count;
+  model.probe_radius = state.probe_radius;
+  model.inner_dielectric = state.inner_dielectric;
+  model.outer_dielectric = state.outer_dielectric;
+  model.smoothing_name = state.smoothing_name;
+  model.face_maps = state.level_face_maps_table[0];
+  model.boundary_list = state.level_boundary_lists[0];
+  model.solvation_option = state.solvation_option;
+  model.qscore_on = state.qscore_on;
+  model.boundary_points = state.boundary_points;
+  return model;
+}
+
+// Grid 0 (its arrays reallocated), level 0's boundary list and the boundary
+// points come back to the run; the face maps were filled in place.
+bool build_surface_maps(int handle, qel_run_state& state, bool (*build)(int, dielectric_model_inputs&)) {
+  dielectric_model_inputs model = surface_model_inputs(state);
+  const bool built = build(handle, model);
+  state.grid = model.grid;
+  state.level_boundary_lists[0] = model.boundary_list;
+  state.boundary_points = model.boundary_points;
+  return built;
+}
+
 }  // namespace
 
 bool build_dielectric_maps(int handle, qel_run_state& state) {
@@ -166,9 +196,9 @@ bool build_dielectric_maps(int handle, qel_run_state& state) {
   if (substring_position("gaussian", model.c_str()) != 0) {
     if (!build_gaussian_maps(handle, state)) return false;
   } else if (leads(model, "accessible") || leads(model, "vanderwaals")) {
-    if (!build_accessible_maps(handle, state)) return false;
+    if (!build_surface_maps(handle, state, build_accessible_maps)) return false;
   } else if (leads(model, "molecular")) {
-    if (!build_molecular_maps(handle, state)) return false;
+    if (!build_surface_maps(handle, state, build_molecular_maps)) return false;
   } else {
     stop_solve(handle, "no dielectric model builds maps for this model name; run stopped\n");
     return false;

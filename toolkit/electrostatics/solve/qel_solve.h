@@ -7,6 +7,7 @@
 // message; the caller then ends the run with result 0.
 
 #include "toolkit/electrostatics/run/qel_run_state.h"
+#include "toolkit/electrostatics/solver/solver_grid_utilities.h"
 
 namespace vlt::toolkit {
 
@@ -58,9 +59,6 @@ double wall_seconds();
 // The cut-off value at which the solve's atom Gaussians end.
 inline constexpr float kSolveGaussianCutoff = 0.001F;
 
-// A grid's node count as the memory table's 32-bit counts take it (the grid
-// set-up keeps every solver grid within them).
-int solve_node_count(const plain_grid& grid);
 // A zero-filled named array of the handle's table, reallocated through old.
 float* zeroed_floats(int handle, int count, const char* name, float* old);
 

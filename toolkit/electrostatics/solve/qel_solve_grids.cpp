@@ -202,8 +202,6 @@ bool lay_out_grid(int handle, qel_run_state& state) {
 
 }  // namespace
 
-int solve_node_count(const plain_grid& grid) { return static_cast<int>(grid_node_count(grid)); }
-
 float* zeroed_floats(int handle, int count, const char* name, float* old) {
   return static_cast<float*>(calloc_Z_array(handle, count, sizeof(float), name, old));
 }

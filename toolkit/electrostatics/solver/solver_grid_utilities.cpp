@@ -85,3 +85,9 @@ void swap_grids(plain_grid* a, plain_grid* b) {
   if (a == nullptr || b == nullptr) return;
   std::swap(*a, *b);
 }
+
+namespace vlt::toolkit {
+
+int solve_node_count(const plain_grid& grid) { return static_cast<int>(grid_node_count(grid)); }
+
+}  // namespace vlt::toolkit

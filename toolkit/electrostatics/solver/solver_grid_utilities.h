@@ -23,6 +23,10 @@ void swap_grids(plain_grid* a, plain_grid* b);
 
 namespace vlt::toolkit {
 
+// A grid's node count as the memory table's 32-bit counts take it (the grid
+// set-up keeps every solver grid within them).
+int solve_node_count(const plain_grid& grid);
+
 // Calls visit(p) for every interior node p of the colour (i + j + k of the
 // given parity, 0 or 1): plane by plane, row by row, i rising in steps of 2.
 // Same-colour nodes are never neighbours, so a sweep may update in place.

@@ -8,48 +8,20 @@
 #include <vector>
 
 #include "tests/support/printed.h"
-#include "toolkit/electrostatics/state/electrostatics_state.h"
-#include "toolkit/electrostatics/object/qel_object.h"
+#include "tests/toolkit/electrostatics/boundary_list_fixture.h"
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/foundation/objects/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
 
 namespace {
 
-namespace tk = vlt::toolkit;
 using vlt_test::printed;
 
-constexpr int kN = 7;  // nodes per axis
+constexpr int kN = qel_testing::kBoundaryGridNodes;
 
-int node(int i, int j, int k) { return i + kN * (j + kN * k); }
+int node(int i, int j, int k) { return qel_testing::boundary_grid_node(i, j, k); }
 
-class SurfaceChargeTest : public ::testing::Test {
+class SurfaceChargeTest : public qel_testing::BoundaryListTest {
  protected:
-  void SetUp() override {
-    tk::reset_electrostatics_state();
-    qel_ = vq_make_qel();
-    vq_set_verbosity("standard", qel_);
-    values_.assign(kN * kN * kN, 0.0F);
-    grid_.values = values_.data();
-    grid_.nx = grid_.ny = grid_.nz = kN;
-    grid_.spacing = 0.5F;
-    grid_.inverse_spacing = 2.0F;
-    grid_.centre[0] = 1.0F;
-    grid_.centre[1] = -2.0F;
-    grid_.centre[2] = 3.0F;
-    boundary_.nx = boundary_.ny = boundary_.nz = kN;
-    boundary_.inner_dielectric = 2.0F;
-    boundary_.outer_dielectric = 80.0F;
-  }
-  void TearDown() override { tk::reset_electrostatics_state(); }
-
-  void add_boundary(int index) {
-    boundary_entry e;
-    e.index = index;
-    entries_.push_back(e);
-    boundary_.entries = entries_.data();
-    boundary_.count = static_cast<int>(entries_.size());
-  }
   void add_charge(int index, float q) {
     grid_charge_entry e;
     e.index = index;
@@ -66,11 +38,6 @@ class SurfaceChargeTest : public ::testing::Test {
   // h * 3/(2 pi) * eps_in / 560.737
   float scale() const { return 0.5F * 0.4774648293F * 2.0F / 560.737F; }
 
-  int qel_ = 0;
-  std::vector<float> values_;
-  plain_grid grid_;
-  std::vector<boundary_entry> entries_;
-  dielectric_boundary_list boundary_;
   std::vector<grid_charge_entry> charge_entries_;
   grid_charge_list charges_;
 };
@@ -152,48 +119,6 @@ TEST_F(SurfaceChargeTest, BadEntriesAndEmptyListsAreHarmless) {
   std::vector<float> out(1, -99.0F);
   surface_charge_from_potential(grid_, boundary_, out.data(), plain_grid{}, charges_, 1);
   EXPECT_EQ(out[0], 0.0F);
-}
-
-TEST_F(SurfaceChargeTest, BoundaryPointsSitOnTheirNodesAndMoveOffLowFaces) {
-  add_boundary(node(1, 2, 3));
-  add_boundary(node(4, 4, 4));
-  // The first entry: all faces at or above the average, no move.
-  entries_[0].weights[0] = 0.0F;
-  // The second: x+ and z- below the average.
-  entries_[1].weights[kFaceXPlus] = -0.1F;
-  entries_[1].weights[kFaceZMinus] = -0.02F;
-  entries_[1].weights[kFaceYPlus] = 0.05F;
-  float* points = nullptr;
-  boundary_points_to_coordinates(qel_, boundary_, grid_, &points, 1);
-  ASSERT_NE(points, nullptr);
-  // Node 0 lies at centre - 1.5 = (-0.5, -3.5, 1.5).
-  EXPECT_FLOAT_EQ(points[0], -0.5F + 0.5F);
-  EXPECT_FLOAT_EQ(points[1], -3.5F + 1.0F);
-  EXPECT_FLOAT_EQ(points[2], 1.5F + 1.5F);
-  EXPECT_FLOAT_EQ(points[3], -0.5F + 2.0F - 0.075F);
-  EXPECT_FLOAT_EQ(points[4], -3.5F + 2.0F);
-  EXPECT_FLOAT_EQ(points[5], 1.5F + 2.0F + 0.075F);
-  float* plain = nullptr;
-  boundary_points_to_coordinates(qel_, boundary_, grid_, &plain, 0);
-  EXPECT_FLOAT_EQ(plain[3], 1.5F);
-  EXPECT_FLOAT_EQ(plain[5], 3.5F);
-}
-
-TEST_F(SurfaceChargeTest, BoundaryPointsAsPseudoAtoms) {
-  add_boundary(node(1, 2, 3));
-  add_boundary(node(4, 4, 4));
-  pdb_atom_record* records = nullptr;
-  boundary_points_to_atoms(qel_, boundary_, grid_, &records);
-  ASSERT_NE(records, nullptr);
-  EXPECT_FLOAT_EQ(records[1].x, 1.5F);
-  EXPECT_FLOAT_EQ(records[1].z, 3.5F);
-  EXPECT_EQ(tk::field_text(records[1].chain), "A");
-  EXPECT_EQ(tk::field_text(records[1].atom_name), "O   ");
-  EXPECT_EQ(tk::field_text(records[1].residue_name), "VAT");
-  EXPECT_EQ(records[1].residue_number, 1);
-  EXPECT_EQ(records[0].serial_number, 1);
-  EXPECT_EQ(records[1].serial_number, 2);
-  EXPECT_EQ(records[1].record_kind, tk::kRecordHetatm);
 }
 
 TEST(CoulombAtPointsTest, AddsEachChargedAtomsPotential) {
