@@ -45,7 +45,7 @@ std::string failures(const TableEntry& entry) {
 }  // namespace
 
 void printMachine(std::FILE* out) {
-  std::fprintf(out, "machine: %s, %d cores\n", cpuModel().c_str(), coreCount());
+  std::fprintf(out, "machine: %s, %d usable cores\n", cpuModel().c_str(), coreCount());
 }
 
 void printTable(std::FILE* out, const std::vector<TableEntry>& entries) {
