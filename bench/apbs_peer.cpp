@@ -1,7 +1,5 @@
 #include "bench/apbs_peer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include <string_view>
 
 #include "bench/child_process.h"
+#include "bench/program_on_path.h"
 #include "bench/scratch_directory.h"
 
 namespace vlt_bench {
@@ -85,21 +84,7 @@ std::optional<double> lastEnergy(std::string_view output) {
 
 }  // namespace
 
-std::optional<std::string> findApbs() {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return std::nullopt;
-  std::string_view rest(path);
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-    if (folder.empty()) continue;  // the current directory is never searched
-    const std::filesystem::path candidate = std::filesystem::path(folder) / "apbs";
-    if (access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate))
-      return std::filesystem::absolute(candidate).string();
-  }
-  return std::nullopt;
-}
+std::optional<std::string> findApbs() { return findProgram("apbs"); }
 
 int apbsDimension(int points) {
   const int steps = static_cast<int>(std::lround(static_cast<double>(points - 1) / kDimensionStep));

@@ -9,7 +9,7 @@ namespace vlt_bench {
 namespace {
 
 constexpr std::string_view kUsage =
-    "options: --sizes N,N,...  --threads T,T,... (0 = all cores)  --steps S  --calls C  --warmup W";
+    "options: --sizes N,N,...  --threads T,T,... (0 = all cores)  --steps S  --calls C  --warmup W  --rounds R";
 
 int number(std::string_view text) {
   int value = 0;
@@ -52,11 +52,16 @@ BenchOptions parseOptions(int argc, char** argv) {
       options.calls = number(value);
     } else if (option == "--warmup") {
       options.warmup = number(value);
+    } else if (option == "--rounds") {
+      options.rounds = number(value);
+    } else if (option == "--gromacs") {
+      options.gromacs = value;
     } else {
       throw std::invalid_argument("unknown option '" + std::string(option) + "'\n" + std::string(kUsage));
     }
   }
-  if (options.steps < 1 || options.calls < 1) throw std::invalid_argument("steps and calls must be at least 1");
+  if (options.steps < 1 || options.calls < 1 || options.rounds < 1)
+    throw std::invalid_argument("steps, calls and rounds must be at least 1");
   return options;
 }
 

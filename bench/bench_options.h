@@ -1,7 +1,8 @@
 #pragma once
 // What a benchmark run covers, from its command line:
-//   --sizes 1000,4000  --threads 1,8  --steps 100  --calls 15  --warmup 5
-// and, for the process that times one case, --child (one size, one count).
+//   --sizes 1000,4000  --threads 1,8  --steps 100  --calls 15  --warmup 5  --rounds 3
+// and, for the process that times one case, --child (one size, one count)
+// with --gromacs PATH when that case is the gmx_d peer's.
 
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@ struct BenchOptions {
   int steps = 100;                            // timed dynamics steps
   int calls = 15;                             // timed energy and gradient evaluations
   int warmup = 5;                             // untimed steps first
+  int rounds = 3;                             // each case timed this often, the programs taking turns
   bool child = false;
+  std::string gromacs;                        // a child's gmx_d: it times the peer instead
 };
 
 // Throws std::invalid_argument with a usage text for an unknown or bad option.

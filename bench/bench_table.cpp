@@ -21,11 +21,12 @@ double stepCpuMs(const BenchRow& r) { return r.step_cpu_ms; }
 double peakMb(const BenchRow& r) { return static_cast<double>(r.peak_kb) / kKbPerMb; }
 double rebuilds(const BenchRow& r) { return r.rebuilds; }
 
-// Our steps per second over the peer's: 1 or more is at least as fast.
-std::string ratio(const TableEntry& entry) {
-  if (!entry.ours.row || !entry.peer.row || entry.peer.row->stepsPerSecond() <= 0.0) return "-";
+// Our steps per second over a peer's: 1 or more is at least as fast.
+std::string ratio(const CaseResult& ours, const CaseResult& peer, double peer_spread) {
+  if (!ours.row || !peer.row || peer.row->stepsPerSecond() <= 0.0) return "-";
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f", entry.ours.row->stepsPerSecond() / entry.peer.row->stepsPerSecond());
+  std::snprintf(text, sizeof text, "%s%.2f", peer_spread > kUnsteadySpread ? "~" : "",
+                ours.row->stepsPerSecond() / peer.row->stepsPerSecond());
   return text;
 }
 
@@ -39,23 +40,26 @@ std::string failures(const TableEntry& entry) {
   std::string note;
   if (!entry.ours.failure.empty()) note += "  ours failed: " + entry.ours.failure;
   if (!entry.peer.failure.empty()) note += "  peer failed: " + entry.peer.failure;
+  if (!entry.gromacs.failure.empty()) note += "  gmx_d failed: " + entry.gromacs.failure;
   return note;
 }
 
 }  // namespace
 
 void printMachine(std::FILE* out) {
-  std::fprintf(out, "machine: %s, %d cores\n", cpuModel().c_str(), coreCount());
+  std::fprintf(out, "machine: %s, %d usable cores\n", cpuModel().c_str(), coreCount());
 }
 
 void printTable(std::FILE* out, const std::vector<TableEntry>& entries) {
-  std::fprintf(out, "%7s %6s %4s | %9s %9s %6s | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s\n", "waters",
-               "atoms", "thr", "steps/s", "peer", "ratio", "grad ms", "peer", "step ms", "peer", "CPU ms", "peer",
-               "rebuilds", "peak MB", "peer");
+  std::fprintf(out, "%7s %6s %4s | %9s %9s %6s %9s %6s | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s\n",
+               "waters", "atoms", "thr", "steps/s", "peer", "ratio", "gmx_d", "ratio", "grad ms", "peer", "step ms",
+               "peer", "CPU ms", "peer", "rebuilds", "peak MB", "peer");
   for (const TableEntry& e : entries) {
-    std::fprintf(out, "%7d %6d %4d | %9s %9s %6s | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s%s\n", e.waters,
-                 atomsOf(e), e.threads, figure(e.ours, stepsPerSecond, "%.2f").c_str(),
-                 figure(e.peer, stepsPerSecond, "%.2f").c_str(), ratio(e).c_str(),
+    std::fprintf(out, "%7d %6d %4d | %9s %9s %6s %9s %6s | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s%s\n",
+                 e.waters, atomsOf(e), e.threads, figure(e.ours, stepsPerSecond, "%.2f").c_str(),
+                 figure(e.peer, stepsPerSecond, "%.2f").c_str(), ratio(e.ours, e.peer, e.peer_spread).c_str(),
+                 figure(e.gromacs, stepsPerSecond, "%.2f").c_str(),
+                 ratio(e.ours, e.gromacs, e.gromacs_spread).c_str(),
                  figure(e.ours, gradientMs, "%.3f").c_str(),
                  figure(e.peer, gradientMs, "%.3f").c_str(), figure(e.ours, stepMs, "%.3f").c_str(),
                  figure(e.peer, stepMs, "%.3f").c_str(), figure(e.ours, stepCpuMs, "%.3f").c_str(),

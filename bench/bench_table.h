@@ -10,11 +10,18 @@
 
 namespace vlt_bench {
 
+// A ratio against a peer whose runs spread by more than this share of
+// their median is marked '~': the load of the machine moved it.
+inline constexpr double kUnsteadySpread = 0.2;
+
 struct TableEntry {
   int waters = 0;
   int threads = 0;
   CaseResult ours;
   CaseResult peer;
+  CaseResult gromacs;        // gmx_d
+  double peer_spread = 0.0;  // of the peer's repeated runs, as medianRun gives it
+  double gromacs_spread = 0.0;
 };
 
 // The machine line: CPU model and core count.

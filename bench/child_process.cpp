@@ -18,6 +18,7 @@ namespace {
   if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(127);
   for (const std::string& setting : settings) putenv(const_cast<char*>(setting.c_str()));
   if (output_fd >= 0) dup2(output_fd, STDOUT_FILENO);
+  if (output_fd >= 0 && options.capture_output && options.capture_errors) dup2(output_fd, STDERR_FILENO);
   execv(argv[0], argv.data());
   _exit(127);
 }

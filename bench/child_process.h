@@ -13,6 +13,7 @@ struct ChildOptions {
   std::filesystem::path working_directory;                    // empty: this process's
   std::vector<std::pair<std::string, std::string>> environment;  // added to this process's
   bool capture_output = true;                                 // false: standard output discarded
+  bool capture_errors = false;  // with capture_output: standard error goes into the output too
 };
 
 struct ChildResult {
@@ -23,7 +24,7 @@ struct ChildResult {
 };
 
 // program and arguments go to execv unchanged (no shell); the child's
-// standard error stays this process's.
+// standard error stays this process's unless captured.
 ChildResult runChild(const std::string& program, const std::vector<std::string>& arguments,
                      const ChildOptions& options = {});
 

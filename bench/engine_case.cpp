@@ -74,19 +74,43 @@ double gradientMilliseconds(Engine& e, int calls) {
   return millisecondsSince(start) / calls;
 }
 
+// The engine of one case, prepared in a scratch directory of its own that
+// is the working directory while it lives (the engine reads and writes
+// there by plain file names).
+class PreparedEngine {
+ public:
+  PreparedEngine(const WaterBox& box, int threads)
+      : run_directory_("vlt-engine-bench"),
+        home_(std::filesystem::current_path()),
+        host_(run_directory_.path() / "water.log") {
+    writeEngineInput(box, run_directory_.path(), "water");
+    std::filesystem::current_path(run_directory_.path());
+    engine_ = vlt::engine::makeEngine(host_);
+    prepare(*engine_, threads);
+  }
+  ~PreparedEngine() {
+    engine_.reset();
+    std::error_code ignored;
+    std::filesystem::current_path(home_, ignored);
+  }
+  PreparedEngine(const PreparedEngine&) = delete;
+  PreparedEngine& operator=(const PreparedEngine&) = delete;
+
+  Engine& engine() { return *engine_; }
+
+ private:
+  ScratchDirectory run_directory_;
+  std::filesystem::path home_;
+  QuietHost host_;
+  std::unique_ptr<Engine> engine_;
+};
+
 }  // namespace
 
 BenchRow timeEngine(const BenchOptions& options, int waters, int threads) {
   const WaterBox box = buildWaterBox(waters);
-  ScratchDirectory run_directory("vlt-engine-bench");
-  writeEngineInput(box, run_directory.path(), "water");
-  const std::filesystem::path home = std::filesystem::current_path();
-  std::filesystem::current_path(run_directory.path());
-
-  QuietHost host(run_directory.path() / "water.log");
-  const std::unique_ptr<Engine> engine = vlt::engine::makeEngine(host);
-  Engine& e = *engine;
-  prepare(e, threads);
+  PreparedEngine prepared(box, threads);
+  Engine& e = prepared.engine();
   const int total_steps = options.warmup + options.steps;
   e.md_run_state.run_steps = total_steps;
   e.md_run_state.save_interval = total_steps + 1;
@@ -112,8 +136,18 @@ BenchRow timeEngine(const BenchOptions& options, int waters, int threads) {
   row.rebuilds = vlt::engine::candidateListRebuilds(e) - rebuilds_before;
   vlt::engine::final(e);
   row.peak_kb = peakResidentKb();
-  std::filesystem::current_path(home);
   return row;
+}
+
+std::vector<Point> startVelocities(const WaterBox& box) {
+  // The start velocities do not depend on the thread count.
+  PreparedEngine prepared(box, 1);
+  const Engine& e = prepared.engine();
+  const auto& velocity = e.motion_arrays.velocity;
+  std::vector<Point> velocities;
+  velocities.reserve(box.positions.size());
+  for (int i = 1; i <= e.atom_coordinates.count; ++i) velocities.push_back(velocity[static_cast<std::size_t>(i)]);
+  return velocities;
 }
 
 }  // namespace vlt_bench

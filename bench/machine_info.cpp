@@ -3,7 +3,8 @@
 #include <sys/resource.h>
 
 #include <fstream>
-#include <thread>
+
+#include "engine/setup/usable_cpus.h"
 
 namespace vlt_bench {
 
@@ -20,10 +21,7 @@ std::string cpuModel() {
   return "unknown CPU";
 }
 
-int coreCount() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
-}
+int coreCount() { return vlt::engine::usableCpus(); }
 
 long peakResidentKb() {
   rusage usage{};

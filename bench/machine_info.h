@@ -7,7 +7,8 @@ namespace vlt_bench {
 
 // The first "model name" of /proc/cpuinfo, or "unknown CPU".
 std::string cpuModel();
-// std::thread::hardware_concurrency(), at least 1.
+// The CPUs this process may keep busy (its affinity mask and CPU quota, as
+// the engine's pool counts them), at least 1: "all cores" means these.
 int coreCount();
 // Peak resident memory of this process in KiB (getrusage).
 long peakResidentKb();

@@ -20,27 +20,20 @@
 #include "bench/machine_info.h"
 #include "bench/water_box.h"
 #include "bench/water_model.h"
+#include "bench/water_model_nm.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using vlt_bench::BenchOptions;
 
-constexpr double kNmPerAngstrom = 0.1;
-constexpr double kKjPerKcal = 4.184;
+using vlt_bench::nm_units::kNmPerAngstrom;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTimeStep = 0.001;  // ps
 constexpr int kVelocitySeed = 20261221;
 
-// The engine's bond energy is k (r - r0)^2 in kcal/mol/A^2 and its angle
-// energy k (theta - theta0)^2 per radian squared; OpenMM writes both as
-// k/2 (x - x0)^2 in kJ/mol with nm.
-constexpr double kBondForce = 2.0 * vlt_bench::kBondForce * kKjPerKcal / (kNmPerAngstrom * kNmPerAngstrom);
-constexpr double kAngleForce = 2.0 * vlt_bench::kAngleForce * kKjPerKcal;
-constexpr double kBondLength = vlt_bench::kOxygenHydrogen * kNmPerAngstrom;
+// OpenMM takes angles in radians.
 constexpr double kAngle = vlt_bench::kHydrogenAngle * kPi / 180.0;
-constexpr double kCutoff = vlt_bench::kCutoff * kNmPerAngstrom;
-constexpr double kSwitchStart = vlt_bench::kPairTaperShare * kCutoff;
 constexpr double kHydrogenSigma = 0.1;  // nm; any value, the depth is zero
 
 OpenMM::Vec3 nm(const vlt_bench::Point& p) {
@@ -56,9 +49,9 @@ OpenMM::Vec3 nm(const vlt_bench::Point& p) {
 std::unique_ptr<OpenMM::NonbondedForce> nonbondedForce() {
   auto force = std::make_unique<OpenMM::NonbondedForce>();
   force->setNonbondedMethod(OpenMM::NonbondedForce::CutoffPeriodic);
-  force->setCutoffDistance(kCutoff);
+  force->setCutoffDistance(vlt_bench::nm_units::kCutoff);
   force->setUseSwitchingFunction(true);
-  force->setSwitchingDistance(kSwitchStart);
+  force->setSwitchingDistance(vlt_bench::nm_units::kSwitchStart);
   force->setReactionFieldDielectric(1.0);
   force->setUseDispersionCorrection(false);
   return force;
@@ -72,8 +65,8 @@ void buildWaterSystem(const vlt_bench::WaterBox& box, OpenMM::System& system) {
   auto bonds = std::make_unique<OpenMM::HarmonicBondForce>();
   auto angles = std::make_unique<OpenMM::HarmonicAngleForce>();
   auto nonbonded = nonbondedForce();
-  const double oxygen_epsilon = vlt_bench::kOxygenEpsilon * kKjPerKcal;
-  const double oxygen_sigma = vlt_bench::kOxygenSigma * kNmPerAngstrom;
+  const double oxygen_epsilon = vlt_bench::nm_units::kOxygenEpsilon;
+  const double oxygen_sigma = vlt_bench::nm_units::kOxygenSigma;
   for (int w = 0; w < box.waters(); ++w) {
     const int o = system.addParticle(vlt_bench::kOxygenMass);
     const int h1 = system.addParticle(vlt_bench::kHydrogenMass);
@@ -81,9 +74,9 @@ void buildWaterSystem(const vlt_bench::WaterBox& box, OpenMM::System& system) {
     nonbonded->addParticle(vlt_bench::kOxygenCharge, oxygen_sigma, oxygen_epsilon);
     nonbonded->addParticle(vlt_bench::kHydrogenCharge, kHydrogenSigma, 0.0);
     nonbonded->addParticle(vlt_bench::kHydrogenCharge, kHydrogenSigma, 0.0);
-    bonds->addBond(o, h1, kBondLength, kBondForce);
-    bonds->addBond(o, h2, kBondLength, kBondForce);
-    angles->addAngle(h1, o, h2, kAngle, kAngleForce);
+    bonds->addBond(o, h1, vlt_bench::nm_units::kBondLength, vlt_bench::nm_units::kBondForce);
+    bonds->addBond(o, h2, vlt_bench::nm_units::kBondLength, vlt_bench::nm_units::kBondForce);
+    angles->addAngle(h1, o, h2, kAngle, vlt_bench::nm_units::kAngleForce);
     nonbonded->addException(o, h1, 0.0, 1.0, 0.0);
     nonbonded->addException(o, h2, 0.0, 1.0, 0.0);
     nonbonded->addException(h1, h2, 0.0, 1.0, 0.0);
