@@ -16,13 +16,6 @@ TermIndex& termIndexOf(Engine& e, int gradient_array) {
   return e.valence_blocks.state->index.at(static_cast<std::size_t>(gradient_array));
 }
 
-namespace {
-
-// An atom number outside the areas has no gradient entry to book into.
-bool bookable(int atom) { return atom >= 0 && atom <= kMaxAtoms; }
-
-}  // namespace
-
 // A counting sort of the slots by atom, stable in term order.
 void makeIndex(TermIndex& index, int atom_count) {
   index.atom_count = atom_count;
@@ -47,8 +40,6 @@ void makeIndex(TermIndex& index, int atom_count) {
 // sizing one anew for the blocks would make fresh threads at every term.
 WorkerPool& termPool(Engine& e, int tasks) { return sharedPool(e.pair_search.threads, std::max(tasks, 1)); }
 
-namespace {
-
 void addBlocks(Engine& e, const TermKind& kind, const TermIndex& index) {
   if (index.blocks.empty()) return;
   double& energy = e.energy_components.slot[static_cast<std::size_t>(kind.energy_slot)];
@@ -60,8 +51,6 @@ void addBlocks(Engine& e, const TermKind& kind, const TermIndex& index) {
     for (std::size_t k = 0; k < 3; ++k) virial[k + 1] += index.blocks[b].virial[k];
   }
 }
-
-}  // namespace
 
 // Atoms 1..n start from 0, as the term clears them; an atom outside them
 // that a term names keeps adding onto what it holds, as it would serially.

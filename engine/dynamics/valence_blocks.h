@@ -5,8 +5,8 @@
 // the bits of the serial loop whatever the thread count. Each block sums
 // its terms' energies and virials in term order, and the blocks are added
 // in block order, the first starting from the totals so far: a system of
-// one block keeps the serial loop's bits, and work for one block wakes no
-// other thread.
+// one block keeps the serial loop's bits. One block, or a pool of one
+// thread, runs the same sums in place on the calling thread.
 
 #include <algorithm>
 #include <array>
@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/dynamics/valence_term_rules.h"
 #include "engine/setup/areas.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/worker_threads.h"
@@ -67,18 +68,25 @@ TermIndex& termIndexOf(Engine& e, int gradient_array);
 // Makes the index for index.atoms.
 void makeIndex(TermIndex& index, int atom_count);
 WorkerPool& termPool(Engine& e, int tasks);
-// Adds the blocks to the energy slot and virial, then gathers each atom's
-// slots into the term's gradient array.
+// Adds the blocks to the energy slot and virial.
+void addBlocks(Engine& e, const TermKind& kind, const TermIndex& index);
+// addBlocks, then gathers each atom's slots into the term's gradient array.
 void finishTerms(Engine& e, const TermKind& kind, TermIndex& index);
 
-// Runs term(term, slots, sums) over terms 1..count of `kind` in blocks;
-// atomOf(term, role) names the term's atoms. A term writes its atoms'
-// additions into slots (roles of them) and adds its energy and virial
-// into sums; a skipped term adds nothing. Like the serial loop, the run
-// first clears the term's energy slot and gradient array (atoms 1..n).
-// Returns the first failed term (for the caller to report) or nothing.
+// An atom number outside the areas has no gradient entry to book into.
+inline bool bookable(int atom) { return atom >= 0 && atom <= kMaxAtoms; }
+
+// The first block starts from the virial that the earlier terms left.
+inline TermSums startingSums(const Engine& e) {
+  const auto& v = e.virial_tensor.component;
+  return {0.0, {v[1], v[2], v[3]}};
+}
+
+// The blocks on the pool's threads, each term into its slots, then the
+// gather.
 template <class AtomOf, class Term>
-std::optional<int> runTermBlocks(Engine& e, const TermKind& kind, const AtomOf& atomOf, const Term& term) {
+std::optional<int> runTermsOnThreads(Engine& e, WorkerPool& pool, const TermKind& kind, const AtomOf& atomOf,
+                                     const Term& term, int blocks) {
   TermIndex& index = termIndexOf(e, kind.gradient_array);
   const auto roles = static_cast<std::size_t>(kind.roles);
   const std::size_t slots_needed = static_cast<std::size_t>(kind.count) * roles;
@@ -88,12 +96,11 @@ std::optional<int> runTermBlocks(Engine& e, const TermKind& kind, const AtomOf& 
   if (!sized) index.atoms.assign(slots_needed, 0);
   index.slot.resize(slots_needed);
   e.energy_components.slot[static_cast<std::size_t>(kind.energy_slot)] = 0.0;
-  const TermSums start{0.0, {e.virial_tensor.component[1], e.virial_tensor.component[2], e.virial_tensor.component[3]}};
-  const int blocks = kind.count == 0 ? 0 : (kind.count - 1) / kTermsPerBlock + 1;
+  const TermSums start = startingSums(e);
   index.blocks.assign(static_cast<std::size_t>(blocks), TermSums{});
   index.failed.assign(static_cast<std::size_t>(blocks), 0);
   index.stale.assign(static_cast<std::size_t>(blocks), sized ? 0 : 1);
-  runOverRanges(termPool(e, blocks), 1, kind.count, kTermsPerBlock, [&](int first, int last) {
+  runOverRanges(pool, 1, kind.count, kTermsPerBlock, [&](int first, int last) {
     const auto block = static_cast<std::size_t>((first - 1) / kTermsPerBlock);
     TermSums sums = block == 0 ? start : TermSums{};
     bool stale = false;
@@ -101,8 +108,10 @@ std::optional<int> runTermBlocks(Engine& e, const TermKind& kind, const AtomOf& 
       const std::size_t at = static_cast<std::size_t>(t - 1) * roles;
       for (std::size_t role = 0; role < roles; ++role) {
         const int atom = atomOf(t, static_cast<int>(role));
-        stale = stale || index.atoms[at + role] != atom;
-        index.atoms[at + role] = atom;
+        if (index.atoms[at + role] != atom) {
+          index.atoms[at + role] = atom;
+          stale = true;
+        }
       }
       const std::span<Vector3> slots(index.slot.data() + at, roles);
       const TermOutcome outcome = term(t, slots, sums);
@@ -126,6 +135,55 @@ std::optional<int> runTermBlocks(Engine& e, const TermKind& kind, const AtomOf& 
   }
   finishTerms(e, kind, index);
   return std::nullopt;
+}
+
+// The blocks one after another on this thread, each term's shares added
+// to its atoms at once, as the serial loop did: the same sums in the same
+// order as on the threads, without the slots' traffic.
+template <class AtomOf, class Term>
+std::optional<int> runTermsInPlace(Engine& e, const TermKind& kind, const AtomOf& atomOf, const Term& term,
+                                   int blocks) {
+  clearTerm(e, kind.energy_slot, kind.gradient_array);
+  TermIndex& index = termIndexOf(e, kind.gradient_array);
+  const TermSums start = startingSums(e);
+  index.blocks.assign(static_cast<std::size_t>(blocks), TermSums{});
+  auto& gradient = e.gradient_components.array[static_cast<std::size_t>(kind.gradient_array)];
+  std::array<Vector3, 4> shares{};
+  const std::span<Vector3> slots(shares.data(), static_cast<std::size_t>(kind.roles));
+  for (int block = 0; block < blocks; ++block) {
+    TermSums sums = block == 0 ? start : TermSums{};
+    const int first = 1 + block * kTermsPerBlock;
+    const int last = std::min(kind.count, first + kTermsPerBlock - 1);
+    for (int t = first; t <= last; ++t) {
+      const TermOutcome outcome = term(t, slots, sums);
+      if (outcome == TermOutcome::failed) return t;
+      if (outcome == TermOutcome::skipped) continue;
+      for (int role = 0; role < kind.roles; ++role) {
+        const int atom = atomOf(t, role);
+        if (!bookable(atom)) continue;
+        Vector3& g = gradient[static_cast<std::size_t>(atom)];
+        for (std::size_t axis = 0; axis < 3; ++axis) g[axis] += slots[static_cast<std::size_t>(role)][axis];
+      }
+    }
+    index.blocks[static_cast<std::size_t>(block)] = sums;
+  }
+  addBlocks(e, kind, index);
+  return std::nullopt;
+}
+
+// Runs term(term, slots, sums) over terms 1..count of `kind` in blocks;
+// atomOf(term, role) names the term's atoms. A term writes its atoms'
+// additions into slots (roles of them) and adds its energy and virial
+// into sums; a skipped term adds nothing. Like the serial loop, the run
+// first clears the term's energy slot and gradient array (atoms 1..n).
+// Returns the first failed term (for the caller to report) or nothing.
+// One thread, or one block, runs in place.
+template <class AtomOf, class Term>
+std::optional<int> runTermBlocks(Engine& e, const TermKind& kind, const AtomOf& atomOf, const Term& term) {
+  const int blocks = kind.count == 0 ? 0 : (kind.count - 1) / kTermsPerBlock + 1;
+  WorkerPool& pool = termPool(e, blocks);
+  if (pool.size() == 1 || blocks <= 1) return runTermsInPlace(e, kind, atomOf, term, blocks);
+  return runTermsOnThreads(e, pool, kind, atomOf, term, blocks);
 }
 
 }  // namespace vlt::engine
