@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "engine/dynamics/valence_blocks.h"
 #include "engine/dynamics/valence_term_rules.h"
 #include "engine/setup/energy_areas.h"
 #include "engine/setup/engine_context.h"
@@ -46,25 +48,29 @@ Bend fourierBend(double unit, double force_constant, double fold, double shift, 
   return {f * (1.0 + std::cos(phi)), -f * fold * std::sin(phi)};
 }
 
-enum class AngleForm { harmonic, fourier };
+// A Fourier angle of fold 0 has no finite energy, so it stops the run like
+// an unknown form does.
+enum class AngleForm { harmonic, fourier, fold_zero, unknown };
+
+AngleForm angleForm(const AngleList& angles, std::size_t slot) {
+  const FixedText<8>& type = angles.type[slot];
+  if (type == FixedText<8>("HARMONIC")) return AngleForm::harmonic;
+  if (type != FixedText<8>("FOURIER")) return AngleForm::unknown;
+  return angles.fourier_fold[slot] == 0.0 ? AngleForm::fold_zero : AngleForm::fourier;
+}
 
 std::string atomsText(const std::array<int, 3>& atoms) {
   return std::to_string(atoms[0]) + " " + std::to_string(atoms[1]) + " " + std::to_string(atoms[2]);
 }
 
-// A Fourier angle of fold 0 has no finite energy, so it stops the run like
-// an unknown form does.
-AngleForm angleForm(Engine& e, int angle, const std::array<int, 3>& atoms) {
+[[noreturn]] void stopAtForm(Engine& e, int angle) {
   const auto slot = static_cast<std::size_t>(angle);
-  const FixedText<8>& type = e.angle_list.type[slot];
-  if (type == FixedText<8>("HARMONIC")) return AngleForm::harmonic;
-  if (type == FixedText<8>("FOURIER")) {
-    if (e.angle_list.fourier_fold[slot] == 0.0) {
-      fatalWith(e, " EANGLE1  --  Fourier Angle of Fold 0 at Atoms " + atomsText(atoms));
-    }
-    return AngleForm::fourier;
+  const auto& list = e.angle_list;
+  const std::array<int, 3> atoms = {list.atoms[slot][0], list.atoms[slot][1], list.atoms[slot][2]};
+  if (angleForm(list, slot) == AngleForm::fold_zero) {
+    fatalWith(e, " EANGLE1  --  Fourier Angle of Fold 0 at Atoms " + atomsText(atoms));
   }
-  fatalWith(e, " EANGLE1  --  Unknown Angle Type " + type.str() + " at Atoms " + atomsText(atoms) +
+  fatalWith(e, " EANGLE1  --  Unknown Angle Type " + list.type[slot].str() + " at Atoms " + atomsText(atoms) +
                    "; Use HARMONIC or FOURIER");
 }
 
@@ -91,46 +97,46 @@ std::optional<AngleGeometry> angleGeometry(const Engine& e, const std::array<int
   return g;
 }
 
-void addAngleTerm(Engine& e, const std::array<int, 3>& atoms, const AngleGeometry& g, const Bend& bend) {
-  e.energy_components.slot[slot::angle] += bend.energy;
+TermOutcome angleTerm(const AngleGeometry& g, const Bend& bend, std::span<Vector3> slots, TermSums& sums) {
+  sums.energy += bend.energy;
   const double terma = -bend.slope / (g.rab2 * g.rp);
   const double termc = bend.slope / (g.rcb2 * g.rp);
   const Vector3 arm_a = cross(g.ab, g.p);
   const Vector3 arm_c = cross(g.cb, g.p);
-  auto& gradient = e.gradient_components.array[term_array::angle];
-  Vector3& ga = gradient[static_cast<std::size_t>(atoms[0])];
-  Vector3& gb = gradient[static_cast<std::size_t>(atoms[1])];
-  Vector3& gc = gradient[static_cast<std::size_t>(atoms[2])];
   for (std::size_t axis = 0; axis < 3; ++axis) {
     const double dedxa = terma * arm_a[axis];
     const double dedxc = termc * arm_c[axis];
-    ga[axis] += dedxa;
-    gb[axis] -= dedxa + dedxc;
-    gc[axis] += dedxc;
-    e.virial_tensor.component[axis + 1] += g.ab[axis] * dedxa + g.cb[axis] * dedxc;
+    slots[0][axis] = dedxa;
+    slots[1][axis] = -(dedxa + dedxc);
+    slots[2][axis] = dedxc;
+    sums.virial[axis] += g.ab[axis] * dedxa + g.cb[axis] * dedxc;
   }
+  return TermOutcome::counted;
 }
 
 }  // namespace
 
 void eangle1(Engine& e) {
-  clearTerm(e, slot::angle, term_array::angle);
   const AngleList& angles = e.angle_list;
-  for (int i = 1; i <= angles.count; ++i) {
+  const TermKind kind{slot::angle, term_array::angle, angles.count, 3};
+  const std::optional<int> failed = runTermBlocks(e, kind, listedAtoms(angles), [&](int i, std::span<Vector3> slots, TermSums& sums) {
     const auto slot = static_cast<std::size_t>(i);
     const std::array<int, 3> atoms = {angles.atoms[slot][0], angles.atoms[slot][1], angles.atoms[slot][2]};
     const auto [a, b, c] = atoms;
-    if (!anyActive(e, {a, b, c}) || joinsMutatedRegions(e, {a, b, c})) continue;
-    const AngleForm form = angleForm(e, i, atoms);
+    if (!anyActive(e, {a, b, c}) || joinsMutatedRegions(e, {a, b, c})) return TermOutcome::skipped;
+    const AngleForm form = angleForm(angles, slot);
+    if (form == AngleForm::unknown || form == AngleForm::fold_zero) return TermOutcome::failed;
     const std::optional<AngleGeometry> g = angleGeometry(e, atoms);
-    if (!g) continue;
+    if (!g) return TermOutcome::skipped;
     const double k = angles.force_constant[slot];
     const double ideal = angles.ideal_angle[slot];
     const Bend bend = form == AngleForm::harmonic
                           ? harmonicBend(e.term_settings, k, g->theta - ideal)
                           : fourierBend(e.term_settings.angle_unit, k, angles.fourier_fold[slot], ideal, g->theta);
-    addAngleTerm(e, atoms, *g, bend);
-  }
+    return angleTerm(*g, bend, slots, sums);
+  });
+  // The first term of an unknown form stops the run, as the serial loop would.
+  if (failed) stopAtForm(e, *failed);
 }
 
 }  // namespace vlt::engine

@@ -1,8 +1,11 @@
 #include "engine/dynamics/valence_energies.h"
 
 #include <cmath>
+#include <cstddef>
+#include <span>
 #include <string>
 
+#include "engine/dynamics/valence_blocks.h"
 #include "engine/dynamics/valence_term_rules.h"
 #include "engine/setup/energy_areas.h"
 #include "engine/setup/engine_context.h"
@@ -55,19 +58,16 @@ Separation separationOf(const Engine& e, int first, int second) {
 
 // Books one pair term. Coincident atoms keep their energy but have no
 // direction to push along, so they get no gradient.
-void addPairTerm(Engine& e, int energy_slot, int gradient_array, int first, int second, const Separation& s,
-                 const Stretch& stretch) {
-  e.energy_components.slot[static_cast<std::size_t>(energy_slot)] += stretch.energy;
+TermOutcome pairTerm(const Separation& s, const Stretch& stretch, std::span<Vector3> slots, TermSums& sums) {
+  sums.energy += stretch.energy;
   const double de = s.r == 0.0 ? 0.0 : stretch.slope / s.r;
-  auto& gradient = e.gradient_components.array[static_cast<std::size_t>(gradient_array)];
-  Vector3& g1 = gradient[static_cast<std::size_t>(first)];
-  Vector3& g2 = gradient[static_cast<std::size_t>(second)];
   for (std::size_t axis = 0; axis < 3; ++axis) {
     const double component = de * s.d[axis];
-    g1[axis] += component;
-    g2[axis] -= component;
-    e.virial_tensor.component[axis + 1] += s.d[axis] * de * s.d[axis];
+    slots[0][axis] = component;
+    slots[1][axis] = -component;
+    sums.virial[axis] += s.d[axis] * de * s.d[axis];
   }
+  return TermOutcome::counted;
 }
 
 enum class BondForm { harmonic, morse };
@@ -82,39 +82,39 @@ BondForm bondForm(Engine& e) {
 }  // namespace
 
 void ebond1(Engine& e) {
-  clearTerm(e, slot::bond, term_array::bond);
   const BondForm form = bondForm(e);
   const TermSettings& t = e.term_settings;
   const PolynomialForm harmonic{t.bond_unit, t.bond_cubic, t.bond_quartic};
   const BondList& bonds = e.bond_list;
-  for (int i = 1; i <= bonds.count; ++i) {
+  const TermKind kind{slot::bond, term_array::bond, bonds.count, 2};
+  runTermBlocks(e, kind, listedAtoms(bonds), [&](int i, std::span<Vector3> slots, TermSums& sums) {
     const auto slot = static_cast<std::size_t>(i);
     const int a = bonds.atoms[slot][0];
     const int b = bonds.atoms[slot][1];
-    if (!anyActive(e, {a, b})) continue;
+    if (!anyActive(e, {a, b})) return TermOutcome::skipped;
     const Separation s = separationOf(e, a, b);
     const double dt = s.r - bonds.ideal_length[slot];
     const double k = bonds.force_constant[slot];
     const Stretch stretch = form == BondForm::harmonic ? polynomialStretch(harmonic, k, dt)
                                                        : morseStretch(t.bond_unit, k, dt);
-    addPairTerm(e, slot::bond, term_array::bond, a, b, s, stretch);
-  }
+    return pairTerm(s, stretch, slots, sums);
+  });
 }
 
 void eurey1(Engine& e) {
-  clearTerm(e, slot::urey, term_array::urey);
   const TermSettings& t = e.term_settings;
   const PolynomialForm form{t.urey_unit, t.urey_cubic, t.urey_quartic};
   const UreyList& terms = e.urey_list;
-  for (int i = 1; i <= terms.count; ++i) {
+  const TermKind kind{slot::urey, term_array::urey, terms.count, 2};
+  runTermBlocks(e, kind, listedAtoms(terms), [&](int i, std::span<Vector3> slots, TermSums& sums) {
     const auto slot = static_cast<std::size_t>(i);
     const int a = terms.atoms[slot][0];
     const int c = terms.atoms[slot][1];
-    if (!anyActive(e, {a, c}) || joinsMutatedRegions(e, {a, c})) continue;
+    if (!anyActive(e, {a, c}) || joinsMutatedRegions(e, {a, c})) return TermOutcome::skipped;
     const Separation s = separationOf(e, a, c);
     const double dt = s.r - terms.ideal_distance[slot];
-    addPairTerm(e, slot::urey, term_array::urey, a, c, s, polynomialStretch(form, terms.force_constant[slot], dt));
-  }
+    return pairTerm(s, polynomialStretch(form, terms.force_constant[slot], dt), slots, sums);
+  });
 }
 
 }  // namespace vlt::engine

@@ -1,14 +1,12 @@
 #include "engine/dynamics/dihedral_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/setup/engine_context.h"
 #include "engine/setup/vector_math.h"
 
 namespace vlt::engine {
-namespace {
-
-}  // namespace
 
 std::optional<Dihedral> dihedralOf(const Engine& e, const std::array<int, 4>& atoms) {
   const Vector3 a = position(e, atoms[0]);
@@ -59,20 +57,21 @@ std::array<Vector3, 4> dihedralGradient(const Dihedral& d, double de_dphi) {
   }};
 }
 
-void addDihedralGradient(Engine& e, int array, const std::array<int, 4>& atoms,
-                         const std::array<Vector3, 4>& gradient) {
-  auto& g = e.gradient_components.array[static_cast<std::size_t>(array)];
-  for (std::size_t k = 0; k < atoms.size(); ++k) {
-    Vector3& atom = g[static_cast<std::size_t>(atoms[k])];
-    for (std::size_t axis = 0; axis < 3; ++axis) atom[axis] += gradient[k][axis];
+void addDihedralVirial(std::span<double, 3> virial, const Dihedral& d, const std::array<Vector3, 4>& gradient) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    virial[k] += d.cb[k] * (gradient[2][k] + gradient[3][k]) - d.ba[k] * gradient[0][k] + d.dc[k] * gradient[3][k];
   }
 }
 
 void addDihedralVirial(Engine& e, const Dihedral& d, const std::array<Vector3, 4>& gradient) {
-  for (std::size_t k = 0; k < 3; ++k) {
-    e.virial_tensor.component[k + 1] +=
-        d.cb[k] * (gradient[2][k] + gradient[3][k]) - d.ba[k] * gradient[0][k] + d.dc[k] * gradient[3][k];
-  }
+  addDihedralVirial(std::span<double, 3>(e.virial_tensor.component.data() + 1, 3), d, gradient);
+}
+
+TermOutcome dihedralTerm(const Dihedral& d, const std::array<Vector3, 4>& gradient, std::span<Vector3> slots,
+                         TermSums& sums) {
+  std::copy(gradient.begin(), gradient.end(), slots.begin());
+  addDihedralVirial(sums.virial, d, gradient);
+  return TermOutcome::counted;
 }
 
 }  // namespace vlt::engine

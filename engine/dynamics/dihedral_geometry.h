@@ -4,7 +4,9 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
+#include "engine/dynamics/valence_blocks.h"
 #include "engine/setup/areas.h"
 
 namespace vlt::engine {
@@ -24,11 +26,14 @@ std::optional<Dihedral> dihedralOf(const Engine& e, const std::array<int, 4>& at
 // Gradients of a, b, c, d for dE/dphi in per radian.
 std::array<Vector3, 4> dihedralGradient(const Dihedral& d, double de_dphi);
 
-// Adds the four atoms' gradients into gradient array `array`.
-void addDihedralGradient(Engine& e, int array, const std::array<int, 4>& atoms,
-                         const std::array<Vector3, 4>& gradient);
-
-// Adds the term's diagonal virial: x_cb (g_c + g_d) - x_ba g_a + x_dc g_d per component.
+// Adds the term's diagonal virial, x_cb (g_c + g_d) - x_ba g_a + x_dc g_d
+// per component, into virial (x, y, z) or into the engine's virial tensor.
+void addDihedralVirial(std::span<double, 3> virial, const Dihedral& d, const std::array<Vector3, 4>& gradient);
 void addDihedralVirial(Engine& e, const Dihedral& d, const std::array<Vector3, 4>& gradient);
+
+// A dihedral valence term's four atom gradients into its slots and its
+// virial into sums.
+TermOutcome dihedralTerm(const Dihedral& d, const std::array<Vector3, 4>& gradient, std::span<Vector3> slots,
+                         TermSums& sums);
 
 }  // namespace vlt::engine

@@ -1,6 +1,7 @@
 #include "engine/dynamics/energy_gradient.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -24,12 +25,27 @@ namespace {
 constexpr std::string_view kLennardJones = "LENNARD-JONES";
 constexpr std::string_view kNotLennardJones = " Not configured for non-LJ vdw terms";
 
+// A valence term that runs writes its whole gradient array itself.
+std::array<bool, kGradientArrays + 1> writtenByValenceTerms(const Engine& e) {
+  const PotentialSwitches& on = e.potential_switches;
+  std::array<bool, kGradientArrays + 1> written{};
+  written[term_array::bond] = on.bond != 0;
+  written[term_array::angle] = on.angle != 0;
+  written[term_array::urey] = on.urey != 0;
+  written[term_array::improper] = on.improper != 0;
+  written[term_array::imptors] = on.imptors != 0;
+  written[term_array::torsion] = on.torsion != 0;
+  return written;
+}
+
 // The term arrays are cleared and summed over ranges of atoms: each
 // atom's sum keeps its order.
 void clearAccumulators(Engine& e) {
   e.energy_components.slot.fill(0.0);
-  forAtomRanges(e, [&e](int first, int last) {
+  const std::array<bool, kGradientArrays + 1> written = writtenByValenceTerms(e);
+  forAtomRanges(e, [&e, &written](int first, int last) {
     for (int a = 1; a <= kGradientArrays; ++a) {
+      if (written[static_cast<std::size_t>(a)]) continue;
       auto& array = e.gradient_components.array[static_cast<std::size_t>(a)];
       std::fill(array.begin() + first, array.begin() + last + 1, Vector3{});
     }

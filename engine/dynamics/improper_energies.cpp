@@ -2,8 +2,10 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <span>
 
 #include "engine/dynamics/dihedral_geometry.h"
+#include "engine/dynamics/valence_blocks.h"
 #include "engine/dynamics/valence_energies.h"
 #include "engine/dynamics/valence_term_rules.h"
 #include "engine/setup/engine_context.h"
@@ -34,31 +36,29 @@ double deviation(double phi, double phi0) {
   return dt;
 }
 
-void addImproper(Engine& e, int term) {
+TermOutcome improperTerm(const Engine& e, int term, std::span<Vector3> slots, TermSums& sums) {
   const ImproperList& list = e.improper_list;
   const auto i = static_cast<std::size_t>(term);
   const std::array<int, 4>& atoms = list.atoms[i];
-  if (!termActive(e, atoms)) return;
+  if (!termActive(e, atoms)) return TermOutcome::skipped;
   const auto d = dihedralOf(e, atoms);
-  if (!d) return;
+  if (!d) return TermOutcome::skipped;
   const double dt = deviation(signedAngle(*d), list.ideal_angle[i]) * kRadiansPerDegree;
   const double v = e.term_settings.improper_unit;
   const double k = list.force_constant[i];
-  e.energy_components.slot[slot::improper] += v * k * dt * dt;
-  const auto gradient = dihedralGradient(*d, 2.0 * v * k * dt);
-  addDihedralGradient(e, term_array::improper, atoms, gradient);
-  addDihedralVirial(e, *d, gradient);
+  sums.energy += v * k * dt * dt;
+  return dihedralTerm(*d, dihedralGradient(*d, 2.0 * v * k * dt), slots, sums);
 }
 
 // Fold n contributes v_n (1 + cos(n phi - phase_n)), with the multiple
 // angles from the recurrence and the phase from its stored cosine and sine.
-void addImptor(Engine& e, int term) {
+TermOutcome imptorTerm(const Engine& e, int term, std::span<Vector3> slots, TermSums& sums) {
   const ImptorList& list = e.imptor_list;
   const auto i = static_cast<std::size_t>(term);
   const std::array<int, 4>& atoms = list.atoms[i];
-  if (!termActive(e, atoms)) return;
+  if (!termActive(e, atoms)) return TermOutcome::skipped;
   const auto d = dihedralOf(e, atoms);
-  if (!d) return;
+  if (!d) return TermOutcome::skipped;
   const double c1 = d->cosine;
   const double s1 = d->sine;
   const double c2 = c1 * c1 - s1 * s1;
@@ -73,22 +73,26 @@ void addImptor(Engine& e, int term) {
                              f3[0] * (1.0 + c3 * f3[2] + s3 * f3[3]));
   const double de_dphi = w * (f1[0] * (c1 * f1[3] - s1 * f1[2]) + 2.0 * f2[0] * (c2 * f2[3] - s2 * f2[2]) +
                               3.0 * f3[0] * (c3 * f3[3] - s3 * f3[2]));
-  e.energy_components.slot[slot::imptors] += energy;
-  const auto gradient = dihedralGradient(*d, de_dphi);
-  addDihedralGradient(e, term_array::imptors, atoms, gradient);
-  addDihedralVirial(e, *d, gradient);
+  sums.energy += energy;
+  return dihedralTerm(*d, dihedralGradient(*d, de_dphi), slots, sums);
 }
 
 }  // namespace
 
 void eimprop1(Engine& e) {
-  clearTerm(e, slot::improper, term_array::improper);
-  for (int term = 1; term <= e.improper_list.count; ++term) addImproper(e, term);
+  const ImproperList& list = e.improper_list;
+  const TermKind kind{slot::improper, term_array::improper, list.count, 4};
+  runTermBlocks(e, kind, listedAtoms(list), [&e](int term, std::span<Vector3> slots, TermSums& sums) {
+    return improperTerm(e, term, slots, sums);
+  });
 }
 
 void eimptor1(Engine& e) {
-  clearTerm(e, slot::imptors, term_array::imptors);
-  for (int term = 1; term <= e.imptor_list.count; ++term) addImptor(e, term);
+  const ImptorList& list = e.imptor_list;
+  const TermKind kind{slot::imptors, term_array::imptors, list.count, 4};
+  runTermBlocks(e, kind, listedAtoms(list), [&e](int term, std::span<Vector3> slots, TermSums& sums) {
+    return imptorTerm(e, term, slots, sums);
+  });
 }
 
 }  // namespace vlt::engine

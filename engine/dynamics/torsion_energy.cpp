@@ -1,7 +1,9 @@
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "engine/dynamics/dihedral_geometry.h"
+#include "engine/dynamics/valence_blocks.h"
 #include "engine/dynamics/valence_energies.h"
 #include "engine/dynamics/valence_term_rules.h"
 #include "engine/setup/engine_context.h"
@@ -39,26 +41,27 @@ FoldSums foldSums(const TorsionList& list, std::size_t torsion, double c1, doubl
   return sums;
 }
 
-void addTorsion(Engine& e, int torsion) {
+TermOutcome torsionTerm(const Engine& e, int torsion, std::span<Vector3> slots, TermSums& sums) {
   const TorsionList& list = e.torsion_list;
   const auto i = static_cast<std::size_t>(torsion);
   const std::array<int, 4>& atoms = list.atoms[i];
-  if (!counts(e, atoms)) return;
+  if (!counts(e, atoms)) return TermOutcome::skipped;
   const auto d = dihedralOf(e, atoms);
-  if (!d) return;
-  const FoldSums sums = foldSums(list, i, d->cosine, d->sine);
+  if (!d) return TermOutcome::skipped;
+  const FoldSums fold_sums = foldSums(list, i, d->cosine, d->sine);
   const double w = e.term_settings.torsion_unit;
-  e.energy_components.slot[slot::torsion] += w * sums.energy;
-  const auto gradient = dihedralGradient(*d, w * sums.de_dphi);
-  addDihedralGradient(e, term_array::torsion, atoms, gradient);
-  addDihedralVirial(e, *d, gradient);
+  sums.energy += w * fold_sums.energy;
+  return dihedralTerm(*d, dihedralGradient(*d, w * fold_sums.de_dphi), slots, sums);
 }
 
 }  // namespace
 
 void etors1(Engine& e) {
-  clearTerm(e, slot::torsion, term_array::torsion);
-  for (int torsion = 1; torsion <= e.torsion_list.count; ++torsion) addTorsion(e, torsion);
+  const TorsionList& list = e.torsion_list;
+  const TermKind kind{slot::torsion, term_array::torsion, list.count, 4};
+  runTermBlocks(e, kind, listedAtoms(list), [&e](int torsion, std::span<Vector3> slots, TermSums& sums) {
+    return torsionTerm(e, torsion, slots, sums);
+  });
 }
 
 }  // namespace vlt::engine

@@ -20,6 +20,7 @@
 #include "engine/setup/solvation_areas.h"
 #include "engine/setup/term_areas.h"
 #include "engine/setup/valence_areas.h"
+#include "engine/setup/valence_blocks_area.h"
 
 namespace vlt::engine {
 
@@ -91,6 +92,7 @@ struct Engine {
   IntegratorWork integrator_work;
   StochasticWork stochastic_work;
   PairSearchArea pair_search;
+  ValenceBlocksArea valence_blocks;
 };
 
 // The areas are large (several megabytes): always on the heap.
