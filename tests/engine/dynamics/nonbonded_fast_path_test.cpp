@@ -283,6 +283,35 @@ TEST_F(NonbondedFastPathTest, TheEnergyDriverGivesTheSameBitsForEveryThreadCount
   }
 }
 
+// The pairs the kernel took up, counted over its lists and slots: within
+// the cutoff exactly the pairs of atoms of different waters that lie
+// within it (those of one water are left out), and no more of them than
+// of the lanes it computed, on every instruction set.
+TEST_F(NonbondedFastPathTest, CountsThePairsWithinTheCutoffThatTheKernelComputed) {
+  prepareWaters(8, 3.1, {"A-AXIS 24.8", "CUTOFF 6.0"});
+  const auto& c = e().atom_coordinates;
+  const double edge = 24.8, cutoff = 6.0;
+  std::int64_t expected = 0;
+  for (int i = 1; i <= c.count; ++i) {
+    for (int j = i + 1; j <= c.count; ++j) {
+      if ((i - 1) / 3 == (j - 1) / 3) continue;
+      std::array<double, 3> d = {c.x[at(i)] - c.x[at(j)], c.y[at(i)] - c.y[at(j)], c.z[at(i)] - c.z[at(j)]};
+      for (double& u : d) u -= edge * std::nearbyint(u / edge);
+      if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <= cutoff * cutoff) ++expected;
+    }
+  }
+  ASSERT_GT(expected, 0);
+  EXPECT_EQ(vlt::engine::fastPathPairCounts(e()).computed, 0) << "before any evaluation";
+  const int widest = static_cast<int>(vlt::engine::widestVectorIsa());
+  for (int isa = 1; isa <= widest; ++isa) {
+    evaluate(false, 2, isa);
+    const vlt::engine::ClusterPairCounts counts = vlt::engine::fastPathPairCounts(e());
+    EXPECT_EQ(counts.inside, expected) << "instruction set " << isa;
+    EXPECT_LE(counts.evaluated, counts.computed) << "instruction set " << isa;
+    EXPECT_LT(counts.inside, counts.evaluated) << "instruction set " << isa;
+  }
+}
+
 // Molecules left far outside the cell: separations of many cell edges
 // wrap as the plain loop wraps them.
 TEST_F(NonbondedFastPathTest, SeparationsOfManyEdgesWrapAsInThePlainLoop) {
