@@ -7,8 +7,8 @@
 #include <numeric>
 
 #include "engine/dynamics/cluster_kernel_args.h"
-#include "engine/setup/area_index.h"
 #include "engine/dynamics/sort_in_parallel.h"
+#include "engine/setup/area_index.h"
 #include "engine/setup/worker_threads.h"
 
 namespace vlt::engine {
@@ -95,6 +95,14 @@ ClusterLayout makeClusterLayout(std::span<const double> x, std::span<const doubl
     return binOf(y[at(atom)], b.low[1], b.length[1] / bins[1], bins[1]) * bins[0] +
            binOf(x[at(atom)], b.low[0], b.length[0] / bins[0], bins[0]);
   };
+  // A flat, sparse system (a few molecules far apart in one plane) could
+  // ask for more columns than it has atoms, and the column tables below
+  // hold one entry per column: no more columns than atoms.
+  const double asked = static_cast<double>(bins[0]) * bins[1];
+  if (asked > atoms) {
+    const double shrink = std::sqrt(asked / atoms);
+    for (std::size_t d = 0; d < 2; ++d) bins[d] = std::max(1, static_cast<int>(bins[d] / shrink));
+  }
   const int columns = bins[0] * bins[1];
   // The atoms by column, each column in atom order (a counting sort over
   // fixed ranges of atoms), then each column along z: the order is one

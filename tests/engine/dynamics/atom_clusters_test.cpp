@@ -120,6 +120,21 @@ TEST(AtomClustersTest, BoxesHoldTheirAtomsAndStaySmall) {
 
 namespace {
 
+// Molecules far apart in one plane: the columns stay few (one per atom at
+// most), however wide the plane.
+TEST(AtomClustersTest, AFlatSparseSystemGetsNoMoreColumnsThanAtoms) {
+  Points p;
+  p.count = 6;
+  for (auto& a : p.axis) a.assign(7, 0.0);
+  for (int k = 1; k <= 6; ++k) {
+    p.axis[0][at(k)] = (k % 2) * 1.0e6 + 0.5 * k;
+    p.axis[1][at(k)] = (k % 3) * 1.0e6;
+  }
+  const ClusterLayout layout = layoutOf(p, ClusterSpace{});
+  expectAPermutation(layout, p.count, "a flat, sparse system");
+  EXPECT_LE(layout.clusters, p.count);
+}
+
 // Enough atoms for several ranges of the column sort and several chunks of
 // the clusters' sort: the layout is one for every thread count, and the
 // caller's own thread alone gives it too.
