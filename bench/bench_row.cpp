@@ -12,9 +12,9 @@ constexpr std::string_view kTag = "ROW ";
 
 std::string encodeRow(const BenchRow& r) {
   char line[256];
-  std::snprintf(line, sizeof line, "ROW %d %d %d %.17g %.17g %.17g %.17g %.17g %.17g %d %ld\n", r.waters, r.threads,
+  std::snprintf(line, sizeof line, "ROW %d %d %d %.17g %.17g %.17g %.17g %.17g %.17g %d %.17g %ld\n", r.waters, r.threads,
                 r.atoms, r.gradient_ms, r.step_ms, r.step_cpu_ms, r.search_ms, r.arithmetic_ms, r.sums_ms, r.rebuilds,
-                r.peak_kb);
+                r.inside, r.peak_kb);
   return line;
 }
 
@@ -26,9 +26,9 @@ std::optional<BenchRow> findRow(std::string_view output) {
     at = end + 1;
     if (line.compare(0, kTag.size(), kTag) != 0) continue;
     BenchRow r;
-    if (std::sscanf(line.c_str(), "ROW %d %d %d %lf %lf %lf %lf %lf %lf %d %ld", &r.waters, &r.threads, &r.atoms,
+    if (std::sscanf(line.c_str(), "ROW %d %d %d %lf %lf %lf %lf %lf %lf %d %lf %ld", &r.waters, &r.threads, &r.atoms,
                     &r.gradient_ms, &r.step_ms, &r.step_cpu_ms, &r.search_ms, &r.arithmetic_ms, &r.sums_ms,
-                    &r.rebuilds, &r.peak_kb) == 11) {
+                    &r.rebuilds, &r.inside, &r.peak_kb) == 12) {
       return r;
     }
   }

@@ -20,6 +20,7 @@ struct BenchRow {
   double arithmetic_ms = 0.0;  // the pairs themselves
   double sums_ms = 0.0;        // the blocks added to the outputs
   int rebuilds = -1;         // candidate-list rebuilds during the steps; -1: not known
+  double inside = -1.0;      // fraction of the atom pairs computed that lie within the cutoff; -1: not known
   long peak_kb = 0;          // peak resident memory of the process
 
   double stepsPerSecond() const { return step_ms > 0.0 ? 1000.0 / step_ms : 0.0; }

@@ -30,6 +30,14 @@ std::string ratio(const CaseResult& ours, const CaseResult& peer, double peer_sp
   return text;
 }
 
+// Of the atom pairs the core computed, the percentage within the cutoff.
+std::string insidePercent(const TableEntry& entry) {
+  if (!entry.ours.row || entry.ours.row->inside < 0.0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", 100.0 * entry.ours.row->inside);
+  return text;
+}
+
 int atomsOf(const TableEntry& entry) {
   if (entry.ours.row) return entry.ours.row->atoms;
   if (entry.peer.row) return entry.peer.row->atoms;
@@ -51,11 +59,11 @@ void printMachine(std::FILE* out) {
 }
 
 void printTable(std::FILE* out, const std::vector<TableEntry>& entries) {
-  std::fprintf(out, "%7s %6s %4s | %9s %9s %6s %9s %6s | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s\n",
+  std::fprintf(out, "%7s %6s %4s | %9s %9s %6s %9s %6s | %9s %9s | %9s %9s | %9s %9s | %8s %8s | %8s %8s\n",
                "waters", "atoms", "thr", "steps/s", "peer", "ratio", "gmx_d", "ratio", "grad ms", "peer", "step ms",
-               "peer", "CPU ms", "peer", "rebuilds", "peak MB", "peer");
+               "peer", "CPU ms", "peer", "rebuilds", "inside %", "peak MB", "peer");
   for (const TableEntry& e : entries) {
-    std::fprintf(out, "%7d %6d %4d | %9s %9s %6s %9s %6s | %9s %9s | %9s %9s | %9s %9s | %8s | %8s %8s%s\n",
+    std::fprintf(out, "%7d %6d %4d | %9s %9s %6s %9s %6s | %9s %9s | %9s %9s | %9s %9s | %8s %8s | %8s %8s%s\n",
                  e.waters, atomsOf(e), e.threads, figure(e.ours, stepsPerSecond, "%.2f").c_str(),
                  figure(e.peer, stepsPerSecond, "%.2f").c_str(), ratio(e.ours, e.peer, e.peer_spread).c_str(),
                  figure(e.gromacs, stepsPerSecond, "%.2f").c_str(),
@@ -64,9 +72,12 @@ void printTable(std::FILE* out, const std::vector<TableEntry>& entries) {
                  figure(e.peer, gradientMs, "%.3f").c_str(), figure(e.ours, stepMs, "%.3f").c_str(),
                  figure(e.peer, stepMs, "%.3f").c_str(), figure(e.ours, stepCpuMs, "%.3f").c_str(),
                  figure(e.peer, stepCpuMs, "%.3f").c_str(), figure(e.ours, rebuilds, "%.0f").c_str(),
+                 insidePercent(e).c_str(),
                  figure(e.ours, peakMb, "%.1f").c_str(), figure(e.peer, peakMb, "%.1f").c_str(),
                  failures(e).c_str());
   }
+  std::fprintf(out, "inside %%: of the atom pairs the core's pair kernel computed (every lane of the vector parts it "
+                    "took up), those within the cutoff\n");
 }
 
 void printStepStages(std::FILE* out, const std::vector<TableEntry>& entries) {

@@ -12,6 +12,7 @@
 #include "bench/water_box.h"
 #include "bench/water_model.h"
 #include "engine/dynamics/bond_constraints.h"
+#include "engine/dynamics/cluster_pair_lists.h"
 #include "engine/dynamics/dynamics_init.h"
 #include "engine/dynamics/energy_gradient.h"
 #include "engine/dynamics/free_energy_keywords.h"
@@ -30,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 using vlt::engine::Engine;
 
 constexpr double kTimeStep = 0.001;  // ps
+// Untimed steps over which the pairs are counted: about the lists'
+// lifetime, so that the count covers lists fresh and old.
+constexpr int kCountedSteps = vlt::engine::kListEvaluations;
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -105,13 +109,26 @@ class PreparedEngine {
   std::unique_ptr<Engine> engine_;
 };
 
+// Of the atom pairs the kernel computed in steps first+1 .. first+count,
+// the fraction within the cutoff; -1 when it computed none.
+double insideFraction(Engine& e, int first, int count) {
+  vlt::engine::ClusterPairCounts sum;
+  for (int step = first; step < first + count; ++step) {
+    runSteps(e, step, 1);
+    const vlt::engine::ClusterPairCounts counts = vlt::engine::fastPathPairCounts(e);
+    sum.computed += counts.computed;
+    sum.inside += counts.inside;
+  }
+  return sum.computed > 0 ? sum.insideFraction() : -1.0;
+}
+
 }  // namespace
 
 BenchRow timeEngine(const BenchOptions& options, int waters, int threads) {
   const WaterBox box = buildWaterBox(waters);
   PreparedEngine prepared(box, threads);
   Engine& e = prepared.engine();
-  const int total_steps = options.warmup + options.steps;
+  const int total_steps = options.warmup + options.steps + kCountedSteps;
   e.md_run_state.run_steps = total_steps;
   e.md_run_state.save_interval = total_steps + 1;
 
@@ -134,6 +151,7 @@ BenchRow timeEngine(const BenchOptions& options, int waters, int threads) {
   row.arithmetic_ms = (stages.arithmetic - stages_start.arithmetic) * per_step_ms;
   row.sums_ms = (stages.sums - stages_start.sums) * per_step_ms;
   row.rebuilds = vlt::engine::candidateListRebuilds(e) - rebuilds_before;
+  row.inside = insideFraction(e, options.warmup + options.steps, kCountedSteps);
   vlt::engine::final(e);
   row.peak_kb = peakResidentKb();
   return row;

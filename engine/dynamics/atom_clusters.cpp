@@ -7,7 +7,9 @@
 #include <numeric>
 
 #include "engine/dynamics/cluster_kernel_args.h"
+#include "engine/dynamics/sort_in_parallel.h"
 #include "engine/setup/area_index.h"
+#include "engine/setup/worker_threads.h"
 
 namespace vlt::engine {
 namespace {
@@ -67,6 +69,9 @@ struct Cluster {
   int first;  // index into the column-sorted atoms
 };
 
+// Columns per task of the layout's per-column work.
+constexpr int kColumnsPerTask = 64;
+
 }  // namespace
 
 double wrapIntoCell(double u, double edge, bool periodic) {
@@ -74,7 +79,7 @@ double wrapIntoCell(double u, double edge, bool periodic) {
 }
 
 ClusterLayout makeClusterLayout(std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                                int atoms, const ClusterSpace& space) {
+                                int atoms, const ClusterSpace& space, WorkerPool& pool) {
   ClusterLayout layout;
   layout.slot_of_atom.assign(at(atoms + 1), -1);
   if (atoms < 1) return layout;
@@ -90,42 +95,89 @@ ClusterLayout makeClusterLayout(std::span<const double> x, std::span<const doubl
     return binOf(y[at(atom)], b.low[1], b.length[1] / bins[1], bins[1]) * bins[0] +
            binOf(x[at(atom)], b.low[0], b.length[0] / bins[0], bins[0]);
   };
-  std::vector<int> column(at(atoms + 1), 0);
-  for (int atom = 1; atom <= atoms; ++atom) column[at(atom)] = column_of(atom);
-  std::vector<int> order(at(atoms));
-  std::iota(order.begin(), order.end(), 1);
-  std::sort(order.begin(), order.end(), [&](int a, int c) {
-    if (column[at(a)] != column[at(c)]) return column[at(a)] < column[at(c)];
-    if (z[at(a)] != z[at(c)]) return z[at(a)] < z[at(c)];
-    return a < c;
-  });
-  std::vector<Cluster> clusters;
-  for (std::size_t start = 0; start < order.size();) {
-    const int col = column[at(order[start])];
-    std::size_t end = start;
-    while (end < order.size() && column[at(order[end])] == col) ++end;
-    for (std::size_t first = start; first < end; first += kClusterSize) {
-      const int iz = binOf(z[at(order[first])], b.low[2], b.length[2] / bins[2], bins[2]);
-      clusters.push_back({mortonOf(col % bins[0], col / bins[0], iz), col, static_cast<int>(first)});
-    }
-    start = end;
+  // A flat, sparse system (a few molecules far apart in one plane) could
+  // ask for more columns than it has atoms, and the column tables below
+  // hold one entry per column: no more columns than atoms.
+  const double asked = static_cast<double>(bins[0]) * bins[1];
+  if (asked > atoms) {
+    const double shrink = std::sqrt(asked / atoms);
+    for (std::size_t d = 0; d < 2; ++d) bins[d] = std::max(1, static_cast<int>(bins[d] / shrink));
   }
-  std::sort(clusters.begin(), clusters.end(), [](const Cluster& a, const Cluster& c) {
+  const int columns = bins[0] * bins[1];
+  // The atoms by column, each column in atom order (a counting sort over
+  // fixed ranges of atoms), then each column along z: the order is one
+  // whatever the thread count, as every key is distinct.
+  std::vector<int> column(at(atoms + 1), 0);
+  const int ranges = (atoms - 1) / kAtomsPerTask + 1;
+  std::vector<std::vector<int>> range_count(at(ranges));
+  runOverRanges(pool, 1, atoms, kAtomsPerTask, [&](int first, int last) {
+    std::vector<int>& count = range_count[at((first - 1) / kAtomsPerTask)];
+    count.assign(at(columns), 0);
+    for (int atom = first; atom <= last; ++atom) {
+      column[at(atom)] = column_of(atom);
+      ++count[at(column[at(atom)])];
+    }
+  });
+  std::vector<int> column_start(at(columns + 1), 0);
+  for (int c = 0; c < columns; ++c) {
+    int next = column_start[at(c)];
+    for (std::vector<int>& count : range_count) {
+      const int here = count[at(c)];
+      count[at(c)] = next;
+      next += here;
+    }
+    column_start[at(c + 1)] = next;
+  }
+  std::vector<int> order(at(atoms));
+  runOverRanges(pool, 1, atoms, kAtomsPerTask, [&](int first, int last) {
+    std::vector<int>& fill = range_count[at((first - 1) / kAtomsPerTask)];
+    for (int atom = first; atom <= last; ++atom) order[at(fill[at(column[at(atom)])]++)] = atom;
+  });
+  const auto by_z = [&](int a, int c) { return z[at(a)] != z[at(c)] ? z[at(a)] < z[at(c)] : a < c; };
+  // A column's clusters, counted as it is sorted.
+  std::vector<int> column_clusters(at(columns + 1), 0);
+  runOverRanges(pool, 0, columns - 1, kColumnsPerTask, [&](int first, int last) {
+    for (int c = first; c <= last; ++c) {
+      const auto from = order.begin() + column_start[at(c)], to = order.begin() + column_start[at(c + 1)];
+      std::sort(from, to, by_z);
+      column_clusters[at(c + 1)] = static_cast<int>((to - from + kClusterSize - 1) / kClusterSize);
+    }
+  });
+  for (int c = 0; c < columns; ++c) column_clusters[at(c + 1)] += column_clusters[at(c)];
+  std::vector<Cluster> clusters(at(column_clusters.back()));
+  runOverRanges(pool, 0, columns - 1, kColumnsPerTask, [&](int first, int last) {
+    for (int col = first; col <= last; ++col) {
+      auto cluster = at(column_clusters[at(col)]);
+      for (int atom = column_start[at(col)]; atom < column_start[at(col + 1)]; atom += kClusterSize) {
+        const int iz = binOf(z[at(order[at(atom)])], b.low[2], b.length[2] / bins[2], bins[2]);
+        clusters[cluster++] = {mortonOf(col % bins[0], col / bins[0], iz), col, atom};
+      }
+    }
+  });
+  sortInParallel(clusters, pool, [](const Cluster& a, const Cluster& c) {
     return a.key != c.key ? a.key < c.key : a.first < c.first;
   });
   layout.clusters = static_cast<int>(clusters.size());
   layout.atom_of_slot.assign(at(layout.slots()), 0);
-  for (std::size_t c = 0; c < clusters.size(); ++c) {
-    const auto first = at(clusters[c].first);
-    for (std::size_t lane = 0; lane < kClusterSize; ++lane) {
-      if (first + lane >= order.size() || column[at(order[first + lane])] != clusters[c].column) break;
-      const int atom = order[first + lane];
-      const auto slot = c * kClusterSize + lane;
-      layout.atom_of_slot[slot] = atom;
-      layout.slot_of_atom[at(atom)] = static_cast<int>(slot);
+  runOverRanges(pool, 0, layout.clusters - 1, kAtomsPerTask / kClusterSize, [&](int first, int last) {
+    for (auto c = at(first); c <= at(last); ++c) {
+      const auto from = at(clusters[c].first);
+      const auto to = std::min(from + kClusterSize, at(column_start[at(clusters[c].column + 1)]));
+      for (std::size_t lane = 0; lane < to - from; ++lane) {
+        const int atom = order[from + lane];
+        const auto slot = c * kClusterSize + lane;
+        layout.atom_of_slot[slot] = atom;
+        layout.slot_of_atom[at(atom)] = static_cast<int>(slot);
+      }
     }
-  }
+  });
   return layout;
+}
+
+ClusterLayout makeClusterLayout(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                                int atoms, const ClusterSpace& space) {
+  WorkerPool caller_alone(1, 1);
+  return makeClusterLayout(x, y, z, atoms, space, caller_alone);
 }
 
 void clusterBoxes(const ClusterLayout& layout, const std::array<std::span<const double>, 3>& centre,

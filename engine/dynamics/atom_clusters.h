@@ -13,6 +13,8 @@
 
 namespace vlt::engine {
 
+class WorkerPool;
+
 struct ClusterLayout {
   int clusters = 0;
   std::vector<int> atom_of_slot;  // 0 for an empty slot
@@ -31,8 +33,11 @@ struct ClusterSpace {
 double wrapIntoCell(double u, double edge, bool periodic);
 
 // From the centres of atoms 1..n (x[atom], y[atom], z[atom]), already
-// wrapped into the cell when periodic. The layout depends on the positions
-// alone.
+// wrapped into the cell when periodic, on the pool's threads or on the
+// caller's alone. The layout depends on the positions alone, not on the
+// thread count.
+ClusterLayout makeClusterLayout(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                                int atoms, const ClusterSpace& space, WorkerPool& pool);
 ClusterLayout makeClusterLayout(std::span<const double> x, std::span<const double> y, std::span<const double> z,
                                 int atoms, const ClusterSpace& space);
 

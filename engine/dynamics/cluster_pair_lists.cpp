@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/dynamics/nonbonded_rows.h"
+#include "engine/dynamics/sort_in_parallel.h"
 #include "engine/setup/area_index.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/worker_threads.h"
@@ -96,40 +97,46 @@ struct SpecialBits {
   }
 };
 
-SpecialBits specialBits(const ClusterLayout& layout, std::span<const SpecialPair> pairs) {
+SpecialBits specialBits(const ClusterLayout& layout, std::span<const SpecialPair> pairs, WorkerPool& pool) {
   struct Placed {
     int first;
     SpecialBit bit;
   };
-  std::vector<Placed> placed;
-  placed.reserve(pairs.size());
-  for (const SpecialPair& p : pairs) {
-    int a = layout.slot_of_atom[at(p.lo)];
-    int b = layout.slot_of_atom[at(p.hi)];
-    if (a / kClusterSize > b / kClusterSize || (a / kClusterSize == b / kClusterSize && a > b)) std::swap(a, b);
-    const int bit = (a % kClusterSize) * kClusterSize + b % kClusterSize;
-    placed.push_back({a / kClusterSize, {b / kClusterSize, bit, p.flags}});
-  }
-  std::sort(placed.begin(), placed.end(), [](const Placed& x, const Placed& y) {
+  std::vector<Placed> placed(pairs.size());
+  runOverRanges(pool, 0, static_cast<int>(pairs.size()) - 1, kAtomsPerTask, [&](int from, int to) {
+    for (auto i = at(from); i <= at(to); ++i) {
+      int a = layout.slot_of_atom[at(pairs[i].lo)];
+      int b = layout.slot_of_atom[at(pairs[i].hi)];
+      if (a / kClusterSize > b / kClusterSize || (a / kClusterSize == b / kClusterSize && a > b)) std::swap(a, b);
+      const int bit = (a % kClusterSize) * kClusterSize + b % kClusterSize;
+      placed[i] = {a / kClusterSize, {b / kClusterSize, bit, pairs[i].flags}};
+    }
+  });
+  // Pairs of one cluster pair may come in any order: their masks are joined.
+  sortInParallel(placed, pool, [](const Placed& x, const Placed& y) {
     return x.first != y.first ? x.first < y.first : x.bit.k < y.bit.k;
   });
   SpecialBits bits;
   bits.start.assign(at(layout.clusters + 1), 0);
-  bits.bit.reserve(placed.size());
-  for (const Placed& p : placed) {
-    ++bits.start[at(p.first + 1)];
-    bits.bit.push_back(p.bit);
+  bits.bit.resize(placed.size());
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    ++bits.start[at(placed[i].first + 1)];
+    bits.bit[i] = placed[i].bit;
   }
   for (int c = 0; c < layout.clusters; ++c) bits.start[at(c + 1)] += bits.start[at(c)];
   return bits;
 }
 
 // The slots of each cluster that hold atoms, a bit each.
-std::vector<unsigned> filledSlots(const ClusterLayout& layout) {
+std::vector<unsigned> filledSlots(const ClusterLayout& layout, WorkerPool& pool) {
   std::vector<unsigned> filled(at(layout.clusters), 0);
-  for (int s = 0; s < layout.slots(); ++s) {
-    if (layout.atom_of_slot[at(s)] != 0) filled[at(s / kClusterSize)] |= 1U << (s % kClusterSize);
-  }
+  runOverRanges(pool, 0, layout.clusters - 1, kAtomsPerTask / kClusterSize, [&](int first, int last) {
+    for (int c = first; c <= last; ++c) {
+      for (int lane = 0; lane < kClusterSize; ++lane) {
+        if (layout.atom_of_slot[at(c * kClusterSize + lane)] != 0) filled[at(c)] |= 1U << lane;
+      }
+    }
+  });
   return filled;
 }
 
@@ -438,7 +445,7 @@ void ClusterPairLists::rebuild(const Engine& e, const AtomTable& atoms, const Cl
                                std::array<std::span<const double>, 3> centre, WorkerPool& pool) {
   const AtomCoordinates& a = e.atom_coordinates;
   const int n = a.count;
-  layout_ = makeClusterLayout(centre[0], centre[1], centre[2], n, space);
+  layout_ = makeClusterLayout(centre[0], centre[1], centre[2], n, space, pool);
   const int clusters = layout_.clusters;
   const int blocks = clusterBlockCount(clusters);
   const auto blockRange = [clusters](int b) {
@@ -451,8 +458,8 @@ void ClusterPairLists::rebuild(const Engine& e, const AtomTable& atoms, const Cl
   });
   const double reach = cutoff + buffer_;
   const BoxGrid grid = boxGrid(box, clusters, space);
-  const SpecialBits bits = specialBits(layout_, special_pairs_);
-  const std::vector<unsigned> filled = filledSlots(layout_);
+  const SpecialBits bits = specialBits(layout_, special_pairs_, pool);
+  const std::vector<unsigned> filled = filledSlots(layout_, pool);
   block_lists_.resize(at(blocks));
   std::vector<ListScratch> scratch(at(pool.size()));
   pool.run(blocks, [&](int b, int worker) {

@@ -15,6 +15,7 @@
 #include "engine/dynamics/atom_clusters.h"
 #include "engine/dynamics/cell_axes.h"
 #include "engine/dynamics/cluster_kernels.h"
+#include "engine/dynamics/cluster_pair_counts.h"
 #include "engine/dynamics/cluster_pair_lists.h"
 #include "engine/dynamics/nonbonded_rows.h"
 #include "engine/setup/area_index.h"
@@ -52,6 +53,8 @@ struct PairSearchState {
   std::vector<double> rv2, eps, rv2_14, eps_14;
   std::vector<ClusterWorker> workers;
   std::vector<ClusterBlockSums> blocks;
+  ClusterKernelArgs args{};  // of the last evaluation, for counting its pairs
+  VectorIsa isa = VectorIsa::baseline;
 };
 
 namespace {
@@ -367,8 +370,10 @@ void nonbondedFastPath(Engine& e, const PairConstants& constants, const AtomTabl
   seconds.search += secondsSince(mark);
   prepareWorkers(state, pool.size());
   state.blocks.resize(at(blocks));
-  const ClusterKernelArgs args = kernelArgs(e, constants, atoms, space, state);
-  const VectorIsa isa = vectorIsaFor(e.pair_search.vector_isa);
+  state.args = kernelArgs(e, constants, atoms, space, state);
+  state.isa = vectorIsaFor(e.pair_search.vector_isa);
+  const ClusterKernelArgs& args = state.args;
+  const VectorIsa isa = state.isa;
   const int forces = forcesOf(state);
   pool.run(blocks, [&](int b, int worker) {
     computeBlock(isa, args, forces, clusters, b, state.workers[at(worker)], state.blocks[at(b)]);
@@ -387,6 +392,13 @@ void nonbondedFastPath(Engine& e, const PairConstants& constants, const AtomTabl
 
 int candidateListRebuilds(const Engine& e) {
   return e.pair_search.state ? e.pair_search.state->lists.rebuilds() : 0;
+}
+
+ClusterPairCounts fastPathPairCounts(const Engine& e) {
+  if (!e.pair_search.state) return {};
+  const PairSearchState& state = *e.pair_search.state;
+  const int lanes = state.isa == VectorIsa::avx512 ? 8 : 4;
+  return countClusterPairs(state.args, state.lists.layout().clusters, lanes);
 }
 
 double clusterListBuffer(const Engine& e) {

@@ -4,6 +4,8 @@
 // every thread count and instruction set, and the plain loop's values to
 // the last few bits.
 
+#include "engine/dynamics/cluster_pair_counts.h"
+
 namespace vlt::engine {
 
 struct Engine;
@@ -33,5 +35,9 @@ void nonbondedFastPath(Engine& e, const PairConstants& constants, const AtomTabl
 // benchmarks).
 int candidateListRebuilds(const Engine& e);
 double clusterListBuffer(const Engine& e);
+
+// The pairs the kernel took up in the last evaluation and how many of them
+// lay within the cutoff (none before the first); for benchmarks and tests.
+ClusterPairCounts fastPathPairCounts(const Engine& e);
 
 }  // namespace vlt::engine

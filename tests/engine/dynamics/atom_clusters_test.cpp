@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/setup/worker_threads.h"
+
 namespace {
 
 using vlt::engine::ClusterLayout;
@@ -112,6 +114,48 @@ TEST(AtomClustersTest, BoxesHoldTheirAtomsAndStaySmall) {
   }
   EXPECT_LT(mean, 4.0);
   EXPECT_LT(widest, 10.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Molecules far apart in one plane: the columns stay few (one per atom at
+// most), however wide the plane.
+TEST(AtomClustersTest, AFlatSparseSystemGetsNoMoreColumnsThanAtoms) {
+  Points p;
+  p.count = 6;
+  for (auto& a : p.axis) a.assign(7, 0.0);
+  for (int k = 1; k <= 6; ++k) {
+    p.axis[0][at(k)] = (k % 2) * 1.0e6 + 0.5 * k;
+    p.axis[1][at(k)] = (k % 3) * 1.0e6;
+  }
+  const ClusterLayout layout = layoutOf(p, ClusterSpace{});
+  expectAPermutation(layout, p.count, "a flat, sparse system");
+  EXPECT_LE(layout.clusters, p.count);
+}
+
+// Enough atoms for several ranges of the column sort and several chunks of
+// the clusters' sort: the layout is one for every thread count, and the
+// caller's own thread alone gives it too.
+TEST(AtomClustersTest, TheLayoutIsTheSameForEveryThreadCount) {
+  ClusterSpace cell;
+  cell.periodic = true;
+  cell.edge = {40.0, 40.0, 40.0};
+  const ClusterSpace vacuum;
+  for (const ClusterSpace& space : {cell, vacuum}) {
+    const Points p = scattered(9000, 40.0);
+    const ClusterLayout alone = layoutOf(p, space);
+    ASSERT_GT(alone.clusters, 2048);
+    expectAPermutation(alone, p.count, "caller alone");
+    for (int threads : {1, 3, 8}) {
+      vlt::engine::WorkerPool pool(threads, threads);
+      const ClusterLayout layout = vlt::engine::makeClusterLayout(p.axis[0], p.axis[1], p.axis[2], p.count, space, pool);
+      EXPECT_EQ(layout.clusters, alone.clusters) << threads << " threads";
+      EXPECT_EQ(layout.atom_of_slot, alone.atom_of_slot) << threads << " threads";
+      EXPECT_EQ(layout.slot_of_atom, alone.slot_of_atom) << threads << " threads";
+    }
+  }
 }
 
 }  // namespace

@@ -258,28 +258,71 @@ TEST_F(NonbondedFastPathTest, TheBufferFollowsTheAtomsSpeed) {
 }
 
 // The whole energy driver on a box of a few thousand atoms, so that the
-// atom ranges it clears and sums on the threads are more than one: the same
-// bits for every thread count.
+// atom ranges it clears and sums on the threads, and those of the layout
+// and lists it remakes, are more than one: the same bits for every thread
+// count and instruction set, over evaluations that move the atoms far
+// enough for the clusters and lists to be remade (each run makes its own).
 TEST_F(NonbondedFastPathTest, TheEnergyDriverGivesTheSameBitsForEveryThreadCount) {
   prepareWaters(11, 3.1, {"A-AXIS 34.1", "CUTOFF 6.0"});
   ASSERT_GT(e().atom_coordinates.count, 2048);
   // The driver keeps molecules in the cell, which may move one by an edge
-  // (and its coordinates by a rounding): every evaluation starts from the
-  // same coordinates.
+  // (and its coordinates by a rounding): every run starts from the same
+  // coordinates.
   const auto start = e().atom_coordinates;
+  struct Case {
+    int threads;
+    int isa;  // 0 the widest
+  };
+  constexpr int kEvaluations = 8;
   std::vector<std::uint64_t> reference;
-  for (int threads : {1, 3, 8}) {
+  for (const Case& c : {Case{1, 0}, Case{3, 0}, Case{8, 0}, Case{8, 1}}) {
     e().atom_coordinates = start;
-    e().pair_search.threads.requested = threads;
-    std::vector<Vector3> derivs(at(e().atom_coordinates.count + 1));
-    double energy = 0.0;
-    vlt::engine::gradient(e(), energy, derivs);
-    std::vector<std::uint64_t> bits = {std::bit_cast<std::uint64_t>(energy)};
-    for (const Vector3& g : derivs) {
-      for (double v : g) bits.push_back(std::bit_cast<std::uint64_t>(v));
+    e().pair_search.state.reset();
+    e().pair_search.threads.requested = c.threads;
+    e().pair_search.vector_isa = c.isa;
+    std::vector<std::uint64_t> bits;
+    for (int evaluation = 0; evaluation < kEvaluations; ++evaluation) {
+      std::vector<Vector3> derivs(at(e().atom_coordinates.count + 1));
+      double energy = 0.0;
+      vlt::engine::gradient(e(), energy, derivs);
+      bits.push_back(std::bit_cast<std::uint64_t>(energy));
+      for (const Vector3& g : derivs) {
+        for (double v : g) bits.push_back(std::bit_cast<std::uint64_t>(v));
+      }
+      moveAll(0.5);
     }
+    EXPECT_GE(vlt::engine::candidateListRebuilds(e()), 3) << c.threads << " threads";
     if (reference.empty()) reference = bits;
-    EXPECT_EQ(bits, reference) << threads << " threads";
+    EXPECT_EQ(bits, reference) << c.threads << " threads, instruction set " << c.isa;
+  }
+}
+
+// The pairs the kernel took up, counted over its lists and slots: within
+// the cutoff exactly the pairs of atoms of different waters that lie
+// within it (those of one water are left out), and no more of them than
+// of the lanes it computed, on every instruction set.
+TEST_F(NonbondedFastPathTest, CountsThePairsWithinTheCutoffThatTheKernelComputed) {
+  prepareWaters(8, 3.1, {"A-AXIS 24.8", "CUTOFF 6.0"});
+  const auto& c = e().atom_coordinates;
+  const double edge = 24.8, cutoff = 6.0;
+  std::int64_t expected = 0;
+  for (int i = 1; i <= c.count; ++i) {
+    for (int j = i + 1; j <= c.count; ++j) {
+      if ((i - 1) / 3 == (j - 1) / 3) continue;
+      std::array<double, 3> d = {c.x[at(i)] - c.x[at(j)], c.y[at(i)] - c.y[at(j)], c.z[at(i)] - c.z[at(j)]};
+      for (double& u : d) u -= edge * std::nearbyint(u / edge);
+      if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <= cutoff * cutoff) ++expected;
+    }
+  }
+  ASSERT_GT(expected, 0);
+  EXPECT_EQ(vlt::engine::fastPathPairCounts(e()).computed, 0) << "before any evaluation";
+  const int widest = static_cast<int>(vlt::engine::widestVectorIsa());
+  for (int isa = 1; isa <= widest; ++isa) {
+    evaluate(false, 2, isa);
+    const vlt::engine::ClusterPairCounts counts = vlt::engine::fastPathPairCounts(e());
+    EXPECT_EQ(counts.inside, expected) << "instruction set " << isa;
+    EXPECT_LE(counts.evaluated, counts.computed) << "instruction set " << isa;
+    EXPECT_LT(counts.inside, counts.evaluated) << "instruction set " << isa;
   }
 }
 

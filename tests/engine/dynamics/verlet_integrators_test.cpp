@@ -206,28 +206,39 @@ TEST_F(VerletIntegratorsTest, ConstantEnergyRunConservesEnergyToSecondOrderInThe
   EXPECT_LT(rms[0] / rms[1], 5.0);
 }
 
-// The pair loop's threads change only the speed: a run on one thread and
-// on several follows the same trajectory to the last bit, with the
-// candidate lists remade along the way.
+// The pair loop's threads and instruction set change only the speed: runs
+// on one thread and on several, on the widest and the plain instruction
+// set, follow the same trajectory to the last bit, with the candidate
+// lists (and the clusters) remade several times along the way.
 TEST_F(VerletIntegratorsTest, TrajectoryIsTheSameForEveryThreadCount) {
+  struct Case {
+    int threads;
+    int isa;  // 0 the widest
+  };
+  const std::vector<Case> cases = {{1, 0}, {4, 0}, {4, 1}, {3, 1}};
   std::vector<std::vector<double>> ends;
-  for (int threads : {1, 4}) {
+  for (const Case& c : cases) {
     prepare(kBox);
-    e().pair_search.threads.requested = threads;
+    e().pair_search.threads.requested = c.threads;
+    e().pair_search.vector_isa = c.isa;
     run(400, 0.001);
-    EXPECT_GT(vlt::engine::candidateListRebuilds(e()), 1) << threads << " threads";
-    const auto& c = e().atom_coordinates;
+    EXPECT_GT(vlt::engine::candidateListRebuilds(e()), 2) << c.threads << " threads";
+    const auto& co = e().atom_coordinates;
     const auto& m = e().motion_arrays;
     std::vector<double> end;
     for (int i = 1; i <= kAtoms; ++i) {
-      end.insert(end.end(), {c.x[at(i)], c.y[at(i)], c.z[at(i)]});
+      end.insert(end.end(), {co.x[at(i)], co.y[at(i)], co.z[at(i)]});
       end.insert(end.end(), m.velocity[at(i)].begin(), m.velocity[at(i)].end());
     }
     ends.push_back(end);
   }
-  ASSERT_EQ(ends[0].size(), ends[1].size());
-  for (std::size_t k = 0; k < ends[0].size(); ++k) {
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(ends[0][k]), std::bit_cast<std::uint64_t>(ends[1][k])) << "value " << k;
+  for (std::size_t r = 1; r < ends.size(); ++r) {
+    ASSERT_EQ(ends[0].size(), ends[r].size());
+    for (std::size_t k = 0; k < ends[0].size(); ++k) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(ends[0][k]), std::bit_cast<std::uint64_t>(ends[r][k]))
+          << "case " << r << " (" << cases[r].threads << " threads, instruction set " << cases[r].isa << "), value "
+          << k;
+    }
   }
 }
 
