@@ -47,11 +47,8 @@ struct ClusterKernel {
   static constexpr int kEnergies = 9;
 
   struct Constants {
-    V zero, one, m2, m12, fconst, cscale, shift, off2, cut2;
-    V c[6];
-    V dt[5];  // 1c1 2c2 3c3 4c4 5c5
-    V f[8];
-    V df[7];  // 1f1 ... 7f7
+    V zero, one, m2, m12, fconst, cscale, shift, off2, cut2, cut;
+    V c[6], dc[5], f[8], df[7];  // polynomials in rc - cut
     V edge[3], half[3], nhalf[3];
   };
 
@@ -83,10 +80,11 @@ struct ClusterKernel {
     k.shift = L::splat(a.shift);
     k.off2 = L::splat(a.off2);
     k.cut2 = L::splat(a.cut2);
+    k.cut = L::splat(a.cut);
     for (int i = 0; i < 6; ++i) k.c[i] = L::splat(a.c[i]);
-    for (int i = 1; i < 6; ++i) k.dt[i - 1] = L::splat(static_cast<double>(i) * a.c[i]);
+    for (int i = 0; i < 5; ++i) k.dc[i] = L::splat(a.dc[i]);
     for (int i = 0; i < 8; ++i) k.f[i] = L::splat(a.f[i]);
-    for (int i = 1; i < 8; ++i) k.df[i - 1] = L::splat(static_cast<double>(i) * a.f[i]);
+    for (int i = 0; i < 7; ++i) k.df[i] = L::splat(a.df[i]);
     for (int d = 0; d < 3; ++d) {
       k.edge[d] = L::splat(a.edge[d]);
       k.half[d] = L::splat(a.half[d]);
@@ -199,14 +197,23 @@ struct ClusterKernel {
     return near;
   }
 
+  // p[0] + p[1] s + ... by Horner's rule in fused steps.
+  template <int N>
+  VLT_KERNEL_INLINE static V horner(const V (&p)[N], V s) {
+    V value = p[N - 1];
+#pragma GCC unroll 8
+    for (int n = N - 2; n >= 0; --n) value = L::fma(value, s, p[n]);
+    return value;
+  }
+
   // The pairs of part p that pass, added to the sums and the entry's
   // second-cluster share; false when none passes.
   VLT_KERNEL_INLINE static bool part(const Constants& k, const ClusterKernelArgs& a, const First& i, const Second& j,
                                      int p, unsigned interact, unsigned vdw14, unsigned chg14, Sums& sums,
                                      V (&share)[kSums][kForces]) {
     const V xc[3] = {wrap(k, a, i.c[0] - j.c[0], 0), wrap(k, a, i.c[1] - j.c[1], 1), wrap(k, a, i.c[2] - j.c[2], 2)};
-    // Unfused, as the plain loop takes it: the cutoff test and the taper
-    // polynomials must see the same bits there and here (see below).
+    // Unfused, as the plain loop takes it: both loops must find the same
+    // pairs inside the cutoff.
     const V rc2 = xc[0] * xc[0] + xc[1] * xc[1] + xc[2] * xc[2];
     const M in = L::bits(interact) & L::le(rc2, k.off2);
     if (!L::any(in)) return false;
@@ -256,17 +263,11 @@ struct ClusterKernel {
     V de = L::fms(k.m12 * eps, p12 - p6, fr);
     V dc = k.zero;
     if (any_tapered) {
-      // The polynomials sum terms of thousands to values near 0, so their
-      // rounding shows in the energies: they keep the plain loop's powers
-      // and order, unfused, for the same bits from the same distance.
-      const V c2 = kGroups ? L::select(tapered, rc2, k.one) : r2s;
-      const V c3 = c2 * c1, c4 = c2 * c2, c5 = c4 * c1, c6 = c3 * c3, c7 = c6 * c1;
-      const V taper = k.c[0] + k.c[1] * c1 + k.c[2] * c2 + k.c[3] * c3 + k.c[4] * c4 + k.c[5] * c5;
-      const V dtaper = k.dt[0] + k.dt[1] * c1 + k.dt[2] * c2 + k.dt[3] * c3 + k.dt[4] * c4;
-      const V trans = k.f[0] + k.f[1] * c1 + k.f[2] * c2 + k.f[3] * c3 + k.f[4] * c4 + k.f[5] * c5 +
-                      k.f[6] * c6 + k.f[7] * c7;
-      const V dtrans = k.df[0] + k.df[1] * c1 + k.df[2] * c2 + k.df[3] * c3 + k.df[4] * c4 + k.df[5] * c5 +
-                       k.df[6] * c6;
+      const V past = c1 - k.cut;
+      const V taper = horner(k.c, past);
+      const V dtaper = horner(k.dc, past);
+      const V trans = horner(k.f, past);
+      const V dtrans = horner(k.df, past);
       const V slope = L::fma(dtaper, vdw + chg, fik * dtrans);
       dc = L::zeroUnless(tapered, slope * c1inv);
       de = L::select(tapered, de * taper, de);
