@@ -222,12 +222,7 @@ TEST_F(NonbondedFastPathTest, GradientIsTheSlopeOfTheEnergyAcrossTheTaperOnEvery
         evaluate(false, 1, isa);
         return en.energy_components.slot[at(slot::vdw)] + en.energy_components.slot[at(slot::charge)];
       };
-      // The charge correction sums terms of thousands to nearly 0, some
-      // 1e-10 of rounding in the energy of a few thousand tapered pairs: a
-      // longer step and 1e-5 keep it out of the differences, while a wrong
-      // coefficient moves a slope by far more.
-      vlt_test::expectGradientMatchesDifferences(e(), vlt::engine::term_array::nonbonded, energy, what,
-                                                 {1.0e-4, 1.0e-5});
+      vlt_test::expectGradientMatchesDifferences(e(), vlt::engine::term_array::nonbonded, energy, what);
     }
   }
 }
