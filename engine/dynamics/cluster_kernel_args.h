@@ -27,8 +27,10 @@ struct ClusterSpecial {
 
 // The pair constants, the slots' values of this evaluation and the lists.
 struct ClusterKernelArgs {
-  double c[6];  // energy taper
-  double f[8];  // charge correction
+  // energy taper and charge correction with their slopes, in rc - cut
+  double cut;
+  double c[6], dc[5];
+  double f[8], df[7];
   double fconst, cscale, shift, off2, cut2;
   double edge[3], half[3];  // the periodic wrap; half infinite without a cell
   int periodic;             // 0 or 1

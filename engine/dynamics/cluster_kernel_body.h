@@ -4,8 +4,9 @@
 // ii * 4 + jj) are taken in parts of L::kLanes lanes: lane l of part p is
 // first-cluster slot p * kLanes / 4 + l / 4 with second-cluster slot l % 4
 // (AVX-512: two parts of eight; AVX2 and the baseline: four parts of four).
-// Every operation is lane-wise IEEE arithmetic (no contraction, no
-// reordering) and every sum runs in one order fixed by the data, the same
+// Every operation is lane-wise IEEE arithmetic, with the fused
+// multiply-adds written out (no contraction by the compiler, no
+// reordering), and every sum runs in one order fixed by the data, the same
 // for every part width:
 // - the energies and virial of a first cluster add up in eight logical
 //   lanes, (slot ii mod 2, jj): slot ii then slot ii + 2 of each entry, in
@@ -46,11 +47,8 @@ struct ClusterKernel {
   static constexpr int kEnergies = 9;
 
   struct Constants {
-    V zero, one, two, m12, fconst, cscale, shift, off2, cut2;
-    V c[6];
-    V dt[5];  // 1c1 2c2 3c3 4c4 5c5
-    V f[8];
-    V df[7];  // 1f1 ... 7f7
+    V zero, one, m2, m12, fconst, cscale, shift, off2, cut2, cut;
+    V c[6], dc[5], f[8], df[7];  // polynomials in rc - cut
     V edge[3], half[3], nhalf[3];
   };
 
@@ -75,17 +73,18 @@ struct ClusterKernel {
     Constants k;
     k.zero = L::splat(0.0);
     k.one = L::splat(1.0);
-    k.two = L::splat(2.0);
+    k.m2 = L::splat(-2.0);
     k.m12 = L::splat(-12.0);
     k.fconst = L::splat(a.fconst);
     k.cscale = L::splat(a.cscale);
     k.shift = L::splat(a.shift);
     k.off2 = L::splat(a.off2);
     k.cut2 = L::splat(a.cut2);
+    k.cut = L::splat(a.cut);
     for (int i = 0; i < 6; ++i) k.c[i] = L::splat(a.c[i]);
-    for (int i = 1; i < 6; ++i) k.dt[i - 1] = L::splat(static_cast<double>(i) * a.c[i]);
+    for (int i = 0; i < 5; ++i) k.dc[i] = L::splat(a.dc[i]);
     for (int i = 0; i < 8; ++i) k.f[i] = L::splat(a.f[i]);
-    for (int i = 1; i < 8; ++i) k.df[i - 1] = L::splat(static_cast<double>(i) * a.f[i]);
+    for (int i = 0; i < 7; ++i) k.df[i] = L::splat(a.df[i]);
     for (int d = 0; d < 3; ++d) {
       k.edge[d] = L::splat(a.edge[d]);
       k.half[d] = L::splat(a.half[d]);
@@ -198,12 +197,23 @@ struct ClusterKernel {
     return near;
   }
 
+  // p[0] + p[1] s + ... by Horner's rule in fused steps.
+  template <int N>
+  VLT_KERNEL_INLINE static V horner(const V (&p)[N], V s) {
+    V value = p[N - 1];
+#pragma GCC unroll 8
+    for (int n = N - 2; n >= 0; --n) value = L::fma(value, s, p[n]);
+    return value;
+  }
+
   // The pairs of part p that pass, added to the sums and the entry's
   // second-cluster share; false when none passes.
   VLT_KERNEL_INLINE static bool part(const Constants& k, const ClusterKernelArgs& a, const First& i, const Second& j,
                                      int p, unsigned interact, unsigned vdw14, unsigned chg14, Sums& sums,
                                      V (&share)[kSums][kForces]) {
     const V xc[3] = {wrap(k, a, i.c[0] - j.c[0], 0), wrap(k, a, i.c[1] - j.c[1], 1), wrap(k, a, i.c[2] - j.c[2], 2)};
+    // Unfused, as the plain loop takes it: both loops must find the same
+    // pairs inside the cutoff.
     const V rc2 = xc[0] * xc[0] + xc[1] * xc[1] + xc[2] * xc[2];
     const M in = L::bits(interact) & L::le(rc2, k.off2);
     if (!L::any(in)) return false;
@@ -212,12 +222,27 @@ struct ClusterKernel {
     if (kGroups) {
   #pragma GCC unroll 3
       for (int d = 0; d < 3; ++d) xr[d] = xc[d] + (i.d[d] - j.d[d]);
-      r2 = xr[0] * xr[0] + xr[1] * xr[1] + xr[2] * xr[2];
+      r2 = L::fma(xr[2], xr[2], L::fma(xr[1], xr[1], xr[0] * xr[0]));
     }
+    const M tapered = in & L::gt(rc2, k.cut2);
+    const bool any_tapered = L::any(tapered);
     // Pairs that do not count get a harmless separation.
     const V r2s = L::select(in, r2, k.one);
     const V r = L::sqrt(r2s);
-    const V rinv = k.one / r;
+    // The centre distance where tapered, else 1 (without groups the atom
+    // distance). With groups both reciprocals come from one division, which
+    // leaves 1/r exact in a lane without taper: no lane depends on its
+    // neighbours in a part.
+    const V c1 = kGroups ? (any_tapered ? L::sqrt(L::select(tapered, rc2, k.one)) : k.one) : r;
+    V rinv, c1inv;
+    if (kGroups) {
+      const V both = k.one / (r * c1);
+      rinv = c1 * both;
+      c1inv = r * both;
+    } else {
+      rinv = k.one / r;
+      c1inv = rinv;
+    }
     const V rinv2 = rinv * rinv;
     const I cell = L::add(i.row, j.type);
     V rv2 = L::gather(a.rv2, cell);
@@ -232,27 +257,21 @@ struct ClusterKernel {
     const V ratio = rv2 * rinv2;
     const V p6 = ratio * ratio * ratio;
     const V p12 = p6 * p6;
-    V vdw = eps * (p12 - k.two * p6);
+    V vdw = eps * L::fma(k.m2, p6, p12);
     const V fr = fik * rinv;
-    V chg = fr - k.shift * fik;
-    V de = k.m12 * eps * (p12 - p6) - fr;
+    V chg = L::fnma(k.shift, fik, fr);
+    V de = L::fms(k.m12 * eps, p12 - p6, fr);
     V dc = k.zero;
-    const M tapered = in & L::gt(rc2, k.cut2);
-    if (L::any(tapered)) {
-      const V c2 = kGroups ? L::select(in, rc2, k.one) : r2s;
-      const V c1 = kGroups ? L::sqrt(c2) : r;
-      const V c3 = c2 * c1, c4 = c2 * c2, c5 = c4 * c1, c6 = c3 * c3, c7 = c6 * c1;
-      const V taper = k.c[0] + k.c[1] * c1 + k.c[2] * c2 + k.c[3] * c3 + k.c[4] * c4 + k.c[5] * c5;
-      const V dtaper = k.dt[0] + k.dt[1] * c1 + k.dt[2] * c2 + k.dt[3] * c3 + k.dt[4] * c4;
-      const V trans = k.f[0] + k.f[1] * c1 + k.f[2] * c2 + k.f[3] * c3 + k.f[4] * c4 + k.f[5] * c5 +
-                      k.f[6] * c6 + k.f[7] * c7;
-      const V dtrans = k.df[0] + k.df[1] * c1 + k.df[2] * c2 + k.df[3] * c3 + k.df[4] * c4 + k.df[5] * c5 +
-                       k.df[6] * c6;
-      const V slope = dtaper * (vdw + chg) + fik * dtrans;
-      // Without groups the centre distance is the atom distance.
-      dc = L::select(tapered, kGroups ? slope / c1 : slope * rinv, k.zero);
+    if (any_tapered) {
+      const V past = c1 - k.cut;
+      const V taper = horner(k.c, past);
+      const V dtaper = horner(k.dc, past);
+      const V trans = horner(k.f, past);
+      const V dtrans = horner(k.df, past);
+      const V slope = L::fma(dtaper, vdw + chg, fik * dtrans);
+      dc = L::zeroUnless(tapered, slope * c1inv);
       de = L::select(tapered, de * taper, de);
-      chg = L::select(tapered, chg * taper + fik * trans, chg);
+      chg = L::select(tapered, L::fma(chg, taper, fik * trans), chg);
       vdw = L::select(tapered, vdw * taper, vdw);
     }
     vdw = L::zeroUnless(in, vdw);
@@ -276,8 +295,8 @@ struct ClusterKernel {
         force[3 + d] = force[3 + d] + centre;
         mine[d] = mine[d] + atom;
         mine[3 + d] = mine[3 + d] + centre;
-        energy[3 + d] = energy[3 + d] + (xc[d] * centre + xr[d] * atom);
-        energy[6 + d] = energy[6 + d] + (centre + atom) * (m[d] + xr[d]);
+        energy[3 + d] = energy[3 + d] + L::fma(xc[d], centre, xr[d] * atom);
+        energy[6 + d] = L::fma(centre + atom, m[d] + xr[d], energy[6 + d]);
       }
     } else {
       const V both = de_r + dc;
@@ -286,8 +305,8 @@ struct ClusterKernel {
         const V g = xc[d] * both;
         force[d] = force[d] + g;
         mine[d] = mine[d] + g;
-        energy[3 + d] = energy[3 + d] + xc[d] * g;
-        energy[6 + d] = energy[6 + d] + g * (m[d] + xc[d]);
+        energy[3 + d] = L::fma(xc[d], g, energy[3 + d]);
+        energy[6 + d] = L::fma(g, m[d] + xc[d], energy[6 + d]);
       }
     }
     return true;

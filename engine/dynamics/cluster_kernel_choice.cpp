@@ -6,8 +6,9 @@ namespace {
 VectorIsa detectWidest() {
 #if defined(VLT_X86_KERNELS) && defined(__GNUC__)
   __builtin_cpu_init();
+  // AVX-512F has its own fused multiply-adds; AVX2 needs the separate set.
   if (__builtin_cpu_supports("avx512f")) return VectorIsa::avx512;
-  if (__builtin_cpu_supports("avx2")) return VectorIsa::avx2;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return VectorIsa::avx2;
 #endif
   return VectorIsa::baseline;
 }

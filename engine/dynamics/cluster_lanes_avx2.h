@@ -1,7 +1,8 @@
 #pragma once
 // Parts of four lanes in one AVX2 register: one first-cluster atom over
 // the four second-cluster atoms. Included by the AVX2 kernel file alone,
-// which is compiled for that instruction set.
+// which is compiled for that instruction set and for fused multiply-adds
+// (run only where the processor has both).
 
 #include <immintrin.h>
 
@@ -39,6 +40,10 @@ struct Lanes {
   static I add(I a, I b) { return {_mm_add_epi32(a.v, b.v)}; }
   static V gather(const double* table, I index) { return {_mm256_i32gather_pd(table, index.v, 8)}; }
   static V sqrt(V a) { return {_mm256_sqrt_pd(a.v)}; }
+  // a * b + c, a * b - c and c - a * b, rounded once, as std::fma rounds them.
+  static V fma(V a, V b, V c) { return {_mm256_fmadd_pd(a.v, b.v, c.v)}; }
+  static V fms(V a, V b, V c) { return {_mm256_fmsub_pd(a.v, b.v, c.v)}; }
+  static V fnma(V a, V b, V c) { return {_mm256_fnmadd_pd(a.v, b.v, c.v)}; }
   static M bits(unsigned lanes) {
     const __m256i flags = _mm256_setr_epi64x(1, 2, 4, 8);
     const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(lanes)), flags);

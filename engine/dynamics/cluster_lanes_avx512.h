@@ -46,6 +46,10 @@ struct Lanes {
   static I add(I a, I b) { return {_mm256_add_epi32(a.v, b.v)}; }
   static V gather(const double* table, I index) { return {_mm512_i32gather_pd(index.v, table, 8)}; }
   static V sqrt(V a) { return {_mm512_sqrt_pd(a.v)}; }
+  // a * b + c, a * b - c and c - a * b, rounded once, as std::fma rounds them.
+  static V fma(V a, V b, V c) { return {_mm512_fmadd_pd(a.v, b.v, c.v)}; }
+  static V fms(V a, V b, V c) { return {_mm512_fmsub_pd(a.v, b.v, c.v)}; }
+  static V fnma(V a, V b, V c) { return {_mm512_fnmadd_pd(a.v, b.v, c.v)}; }
   static M bits(unsigned lanes) { return {static_cast<__mmask8>(lanes)}; }
   static M gt(V a, V b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_GT_OQ)}; }
   static M lt(V a, V b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_LT_OQ)}; }

@@ -3,6 +3,7 @@
 // instruction sets: one first-cluster atom over the four second-cluster
 // atoms. Included by the baseline kernel file alone.
 
+#include <cmath>
 #include <cstdint>
 
 namespace vlt::engine::lanes_baseline {
@@ -52,6 +53,21 @@ struct Lanes {
   }
   static V sqrt(V a) {
     for (double& v : a.v) v = __builtin_sqrt(v);
+    return a;
+  }
+  // a * b + c, a * b - c and c - a * b, rounded once: the wide kernels'
+  // fused multiply-adds, bit for bit (in software where the processor has
+  // none).
+  static V fma(V a, const V& b, const V& c) {
+    for (int l = 0; l < 4; ++l) a.v[l] = std::fma(a.v[l], b.v[l], c.v[l]);
+    return a;
+  }
+  static V fms(V a, const V& b, const V& c) {
+    for (int l = 0; l < 4; ++l) a.v[l] = std::fma(a.v[l], b.v[l], -c.v[l]);
+    return a;
+  }
+  static V fnma(V a, const V& b, const V& c) {
+    for (int l = 0; l < 4; ++l) a.v[l] = std::fma(-a.v[l], b.v[l], c.v[l]);
     return a;
   }
   static M bits(unsigned lanes) { return {lanes & 15U}; }

@@ -185,8 +185,12 @@ void fillSlots(const AtomTable& atoms, const PairSearchState& state, const Clust
 ClusterKernelArgs kernelArgs(const Engine& e, const PairConstants& k, const AtomTable& atoms,
                              const ClusterSpace& space, const PairSearchState& state) {
   ClusterKernelArgs a{};
-  std::copy(k.c.begin(), k.c.end(), a.c);
-  std::copy(k.f.begin(), k.f.end(), a.f);
+  const TaperPolynomials& t = k.taper;
+  a.cut = t.cut;
+  std::copy(t.c.begin(), t.c.end(), a.c);
+  std::copy(t.dc.begin(), t.dc.end(), a.dc);
+  std::copy(t.f.begin(), t.f.end(), a.f);
+  std::copy(t.df.begin(), t.df.end(), a.df);
   a.fconst = k.fconst;
   a.cscale = k.cscale;
   a.shift = k.shift;

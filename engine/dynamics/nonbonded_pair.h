@@ -1,12 +1,16 @@
 #pragma once
-// The arithmetic of one non-bonded pair, shared by the plain loop and the
-// fast path so that both give the same bits: every expression keeps the
-// order of operations of the term's definition, and nothing here may be
-// contracted or reassociated (the build turns floating-point contraction
-// off).
+// The arithmetic of one non-bonded pair in the plain loop: every expression
+// keeps the order of operations of the term's definition, and nothing here
+// may be contracted or reassociated (the build turns floating-point
+// contraction off). The cluster kernel computes the same terms with fused
+// multiply-adds; the taper polynomials, in rc - cut, keep the two within
+// 1e-12 of each other.
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+
+#include "engine/dynamics/taper_polynomials.h"
 
 #if defined(__GNUC__)
 #define VLT_ALWAYS_INLINE [[gnu::always_inline]] inline
@@ -24,9 +28,16 @@ struct PairConstants {
   double shift = 0;   // charge energy shift
   double off2 = 0;    // squared cutoff
   double cut2 = 0;    // squared taper start
-  std::array<double, 6> c{};  // energy taper
-  std::array<double, 8> f{};  // charge correction
+  TaperPolynomials taper;    // energy taper and charge correction, in rc - cut
 };
+
+// p[0] + p[1] s + ... by Horner's rule.
+template <std::size_t N>
+VLT_ALWAYS_INLINE double polynomialAt(const std::array<double, N>& p, double s) {
+  double value = p[N - 1];
+  for (std::size_t n = N - 1; n-- > 0;) value = value * s + p[n];
+  return value;
+}
 
 // One pair that passed the cutoff test, as the arithmetic needs it.
 struct PairInput {
@@ -58,16 +69,12 @@ VLT_ALWAYS_INLINE PairOutput nonbondedPair(const PairConstants& k, const PairInp
   const double de = -12.0 * p.eps * (p12 - p6) - p.fik * rinv;
 
   const double rc = std::sqrt(p.rc2);
-  const double rc2 = p.rc2;
-  const double rc3 = rc2 * rc, rc4 = rc2 * rc2, rc5 = rc4 * rc, rc6 = rc3 * rc3, rc7 = rc6 * rc;
-  const auto& c = k.c;
-  const auto& f = k.f;
-  const double taper = c[0] + c[1] * rc + c[2] * rc2 + c[3] * rc3 + c[4] * rc4 + c[5] * rc5;
-  const double dtaper = c[1] + 2.0 * c[2] * rc + 3.0 * c[3] * rc2 + 4.0 * c[4] * rc3 + 5.0 * c[5] * rc4;
-  const double trans =
-      f[0] + f[1] * rc + f[2] * rc2 + f[3] * rc3 + f[4] * rc4 + f[5] * rc5 + f[6] * rc6 + f[7] * rc7;
-  const double dtrans = f[1] + 2.0 * f[2] * rc + 3.0 * f[3] * rc2 + 4.0 * f[4] * rc3 + 5.0 * f[5] * rc4 +
-                        6.0 * f[6] * rc5 + 7.0 * f[7] * rc6;
+  const TaperPolynomials& t = k.taper;
+  const double past = rc - t.cut;
+  const double taper = polynomialAt(t.c, past);
+  const double dtaper = polynomialAt(t.dc, past);
+  const double trans = polynomialAt(t.f, past);
+  const double dtrans = polynomialAt(t.df, past);
   const double dc_tapered = (dtaper * (vdw + chg) + p.fik * dtrans) / rc;
   const double de_tapered = de * taper;
   const double chg_tapered = chg * taper + p.fik * trans;

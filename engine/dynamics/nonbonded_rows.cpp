@@ -94,8 +94,7 @@ PairConstants pairConstants(Engine& e) {
   k.shift = 2.0 / (tc.off + tc.cut);
   k.off2 = tc.off2;
   k.cut2 = tc.cut2;
-  k.c = tc.c;
-  k.f = tc.f;
+  k.taper = taperPolynomials(tc);
   return k;
 }
 

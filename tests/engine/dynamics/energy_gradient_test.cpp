@@ -232,14 +232,14 @@ TEST_F(EnergyGradientTest, SharedSystemPrintsTheSamePotentialInEveryBuild) {
   const std::vector<Pinned> expected = {
       {"Solv:        0.0000 Total:      799.0123\n",
        "vdw 0x1.db031d4f95fap+3 chg 0x1.58b8305f45cp-4 inter 0x1.c460024c923f2p+7"
-       " vir -0x1.b5b1693a27293p+6 -0x1.a0b78bb0f6bd3p+6 -0x1.75ca5f8e24679p+2"
+       " vir -0x1.b5b1693a27294p+6 -0x1.a0b78bb0f6bd3p+6 -0x1.75ca5f8e24679p+2"
        " g1 -0x1.bc841e2d2564cp-9 -0x1.29d24b8ea399fp-8 -0x1.487feadd6bea3p-9"
        " g20 0x1.c87c9f6d08d2fp-2 -0x1.3f052119e852p-4 0x1.666565a160b8ep-4"},
       {"Solv:        0.0000 Total:      575.3035\n",
-       "vdw 0x1.e04edc9df253ep+3 chg 0x1.649d2e08d0ff8p+1 inter 0x1.3d463c8a13111p+1"
-       " vir -0x1.ae37821d0c8f4p+2 0x1.b1c2733d5cd41p+1 -0x1.0730aa277d9edp-3"
-       " g1 -0x1.816ed174f3f2ep-13 -0x1.719fb70b6e75p-11 -0x1.0d35c5c35e118p-13"
-       " g20 -0x1.4190fe7adedc7p+4 -0x1.a112bbc3dc909p+0 0x1.163dccb8b1bf1p-1"},
+       "vdw 0x1.e04edc9df252cp+3 chg 0x1.649d2e08d254p+1 inter 0x1.3d463c8a14616p+1"
+       " vir -0x1.ae37821d581bcp+2 0x1.b1c2733d4fd71p+1 -0x1.0730aa27fd0fcp-3"
+       " g1 -0x1.816ed174f8f8dp-13 -0x1.719fb70b64361p-11 -0x1.0d35c5c36482bp-13"
+       " g20 -0x1.4190fe7adedc6p+4 -0x1.a112bbc3dc905p+0 0x1.163dccb8b1bf7p-1"},
   };
   const std::vector<Setting> all = settings();
   for (std::size_t k = 0; k < all.size(); ++k) {

@@ -18,6 +18,7 @@
 #include "engine/dynamics/nonbonded_energy.h"
 #include "engine/dynamics/periodic_images.h"
 #include "engine/dynamics/set_up_driver.h"
+#include "tests/engine/dynamics/finite_difference.h"
 #include "tests/engine/dynamics/shared_system.h"
 #include "tests/engine/setup/engine_fixture.h"
 #include "tests/engine/setup/forcefield_fixture.h"
@@ -201,6 +202,28 @@ TEST_F(NonbondedFastPathTest, MatchesThePlainLoopWithTheSameBitsForEveryThreadCo
       prepareShared(c.keys);
     }
     expectFastPathMatchesPlainLoop(c.what);
+  }
+}
+
+// A small water cluster whose centre distances spread over the whole taper
+// zone (3.1 to 10.7 Angstrom against a taper from 5.85 to 9): on every
+// instruction set the gradient is the slope of the energy, so that each
+// coefficient of the taper, the charge correction and their slopes counts.
+TEST_F(NonbondedFastPathTest, GradientIsTheSlopeOfTheEnergyAcrossTheTaperOnEveryInstructionSet) {
+  const int widest = static_cast<int>(vlt::engine::widestVectorIsa());
+  for (const bool groups : {false, true}) {
+    std::vector<std::string> keys = {"CUTOFF 9.0"};
+    if (groups) keys.emplace_back("NEUTRAL-GROUPS");
+    prepareWaters(3, 3.1, keys);
+    ASSERT_TRUE(vlt::engine::nonbondedFastPathApplies(e()));
+    for (int isa = 1; isa <= widest; ++isa) {
+      const std::string what = std::string(groups ? "groups" : "atoms") + ", instruction set " + std::to_string(isa);
+      const auto energy = [this, isa](vlt::engine::Engine& en) {
+        evaluate(false, 1, isa);
+        return en.energy_components.slot[at(slot::vdw)] + en.energy_components.slot[at(slot::charge)];
+      };
+      vlt_test::expectGradientMatchesDifferences(e(), vlt::engine::term_array::nonbonded, energy, what);
+    }
   }
 }
 
