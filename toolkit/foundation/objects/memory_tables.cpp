@@ -71,12 +71,6 @@ MemoryTable* table_of(int handle) {
   return index < 0 ? nullptr : tables().tables[static_cast<std::size_t>(index)].get();
 }
 
-int entry_index(const MemoryTable& table, const TableEntry& entry) {
-  const auto found = std::find_if(table.entries.begin(), table.entries.end(),
-                                  [&](const auto& candidate) { return candidate.get() == &entry; });
-  return found == table.entries.end() ? -1 : static_cast<int>(found - table.entries.begin());
-}
-
 }  // namespace vlt::toolkit
 
 namespace tk = vlt::toolkit;
