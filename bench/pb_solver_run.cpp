@@ -7,7 +7,7 @@
 #include "toolkit/electrostatics/object/qel_object.h"
 #include "toolkit/electrostatics/entry/qel_run_entry.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"
 

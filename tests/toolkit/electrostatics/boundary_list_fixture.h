@@ -10,7 +10,7 @@
 #include "toolkit/electrostatics/object/qel_object.h"
 #include "toolkit/electrostatics/solver/solver_level_records.h"
 #include "toolkit/electrostatics/state/electrostatics_state.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/grids/plain/plain_grid.h"
 
 namespace qel_testing {

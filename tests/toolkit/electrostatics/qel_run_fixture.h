@@ -12,7 +12,7 @@
 #include "toolkit/electrostatics/object/qel_object.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/plain/plain_grid.h"
 #include "toolkit/molecules/object/molecule_object.h"

@@ -9,7 +9,7 @@
 
 #include "tests/support/test_files.h"
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/molecules/object/molecules_state.h"
 

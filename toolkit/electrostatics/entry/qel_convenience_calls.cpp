@@ -8,7 +8,7 @@
 #include "toolkit/electrostatics/entry/qel_run_entry.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/grids/object/grid_object.h"
 #include "toolkit/grids/object/grid_object_arithmetic.h"

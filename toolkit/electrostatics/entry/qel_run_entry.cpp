@@ -15,7 +15,7 @@
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
 
 namespace tk = vlt::toolkit;

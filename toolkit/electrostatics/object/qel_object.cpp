@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/foundation/state/foundation_state.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
+#include "toolkit/grids/object/grid_object.h"
 
 namespace vlt::toolkit {
 
@@ -62,6 +62,23 @@ qel_record* checked_qel(int handle) {
     warning_printf("illegitimate handle given to QEL!: %d\n", handle);
   }
   return record;
+}
+
+// Deleting grids moves only grid records, but the record is resolved afresh
+// after each one all the same.
+int clear_potential_grids(int handle) {
+  const qel_record* record = checked_qel(handle);
+  if (record == nullptr) return -1;
+  const int count = record->potential_grid_count;
+  for (int i = 0; i < count; ++i) {
+    record = qel_record_of(handle);
+    if (record == nullptr) return -1;
+    if (record->potential_grid_accessed[i] == 0) vq_delete_grid(record->potential_grid[i]);
+  }
+  qel_record* cleared = qel_record_of(handle);
+  if (cleared == nullptr) return -1;
+  cleared->potential_grid_count = 0;
+  return 1;
 }
 
 }  // namespace vlt::toolkit
@@ -116,7 +133,7 @@ int rebind_qel_arrays(int handle) {
 // Only a QEL object is deleted here: another object's handle must not lose
 // its object through the QEL calls.
 int vq_delete_qel(int handle) {
-  if (vq_clear_qel_potential_grid(handle) != 1) {
+  if (tk::clear_potential_grids(handle) != 1) {
     if (!tk::is_live_object(handle)) delete_object(handle);
     return 0;
   }

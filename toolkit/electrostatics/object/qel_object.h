@@ -154,6 +154,10 @@ qel_record* qel_record_of(int handle);
 // As qel_record_of, with the two illegitimate-handle messages when the
 // handle names no QEL object.
 qel_record* checked_qel(int handle);
+// Empties the potential-grid list, deleting the grids never handed out; 1,
+// or -1 for a bad handle. Deleting the object needs it, so it lives here
+// below the accessors.
+int clear_potential_grids(int handle);
 
 }  // namespace vlt::toolkit
 

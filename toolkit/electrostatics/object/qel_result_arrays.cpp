@@ -8,7 +8,6 @@
 #include "toolkit/electrostatics/object/qel_object.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/grids/object/grid_object.h"
 
 namespace vlt::toolkit {
 
@@ -167,19 +166,4 @@ int vq_get_qel_potential_grid_count(int handle) {
   return record->potential_grid_count;
 }
 
-// Deleting grids moves only grid records, but the record is resolved afresh
-// after each one all the same.
-int vq_clear_qel_potential_grid(int handle) {
-  const tk::qel_record* record = tk::checked_qel(handle);
-  if (record == nullptr) return -1;
-  const int count = record->potential_grid_count;
-  for (int i = 0; i < count; ++i) {
-    record = tk::qel_record_of(handle);
-    if (record == nullptr) return -1;
-    if (record->potential_grid_accessed[i] == 0) vq_delete_grid(record->potential_grid[i]);
-  }
-  tk::qel_record* cleared = tk::qel_record_of(handle);
-  if (cleared == nullptr) return -1;
-  cleared->potential_grid_count = 0;
-  return 1;
-}
+int vq_clear_qel_potential_grid(int handle) { return tk::clear_potential_grids(handle); }

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "toolkit/electrostatics/script/qel_script_parser.h"
+#include "toolkit/electrostatics/script/qel_script_commands.h"
 
 namespace vlt::toolkit::script_sections {
 

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 
 namespace vlt::toolkit {
 

@@ -6,7 +6,7 @@
 #include "toolkit/foundation/text/character_text.h"
 #include "toolkit/foundation/state/foundation_state.h"
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/objects/handle_lookup.h"
 #include "toolkit/foundation/objects/printer.h"
 
 namespace {

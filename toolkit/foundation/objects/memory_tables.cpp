@@ -8,7 +8,8 @@
 #include "toolkit/foundation/objects/fatal_end.h"
 #include "toolkit/foundation/state/foundation_state.h"
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/objects/handle_listing.h"
+#include "toolkit/foundation/objects/handle_lookup.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/foundation/random/random_generators.h"
 #include "toolkit/foundation/objects/tracked_memory.h"
@@ -68,12 +69,6 @@ void report_missing_table(int handle) {
 MemoryTable* table_of(int handle) {
   const int index = find_memory_table(handle);
   return index < 0 ? nullptr : tables().tables[static_cast<std::size_t>(index)].get();
-}
-
-int entry_index(const MemoryTable& table, const TableEntry& entry) {
-  const auto found = std::find_if(table.entries.begin(), table.entries.end(),
-                                  [&](const auto& candidate) { return candidate.get() == &entry; });
-  return found == table.entries.end() ? -1 : static_cast<int>(found - table.entries.begin());
 }
 
 }  // namespace vlt::toolkit

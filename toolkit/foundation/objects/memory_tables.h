@@ -13,8 +13,6 @@ namespace vlt::toolkit {
 // The table of a table or object handle, after the not-found messages when
 // there is none.
 MemoryTable* table_of(int handle);
-// Index in its table's order; -1 when the entry is not in the table.
-int entry_index(const MemoryTable& table, const TableEntry& entry);
 
 }  // namespace vlt::toolkit
 

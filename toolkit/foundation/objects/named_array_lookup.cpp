@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "toolkit/foundation/objects/fatal_end.h"
-#include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/printer.h"
 
 namespace vlt::toolkit {
@@ -33,6 +32,12 @@ TableEntry* entry_at(MemoryTable& table, const void* pointer) {
   if (first == last) return nullptr;
   if (std::next(first) != last) end_on_shared_pointer(table, pointer);
   return first->second;
+}
+
+int entry_index(const MemoryTable& table, const TableEntry& entry) {
+  const auto found = std::find_if(table.entries.begin(), table.entries.end(),
+                                  [&](const auto& candidate) { return candidate.get() == &entry; });
+  return found == table.entries.end() ? -1 : static_cast<int>(found - table.entries.begin());
 }
 
 void enter_pointer(MemoryTable& table, TableEntry& entry) { table.by_data.emplace(entry.data, &entry); }

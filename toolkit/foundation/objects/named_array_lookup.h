@@ -9,6 +9,9 @@ namespace vlt::toolkit {
 // nullptr when the table holds no array at this pointer.
 TableEntry* entry_at(MemoryTable& table, const void* pointer);
 
+// Index in its table's order; -1 when the entry is not in the table.
+int entry_index(const MemoryTable& table, const TableEntry& entry);
+
 void enter_pointer(MemoryTable& table, TableEntry& entry);
 void forget_pointer(MemoryTable& table, const TableEntry& entry);
 // Drops the entry from the table's order and its pointer map.

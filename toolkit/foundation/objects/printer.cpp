@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "toolkit/foundation/state/foundation_state.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/objects/handle_lookup.h"
 #include "toolkit/foundation/objects/standard_output.h"
 #include "toolkit/foundation/text/text_format.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/grids/plain/plain_grid.h"
 
 namespace vlt::toolkit {

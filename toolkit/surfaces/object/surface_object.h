@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 
 namespace vlt::toolkit {
 

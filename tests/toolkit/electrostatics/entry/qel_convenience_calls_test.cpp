@@ -18,7 +18,7 @@
 #include "toolkit/electrostatics/object/qel_object.h"
 #include "toolkit/electrostatics/object/qel_variables.h"
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/grids/object/grid_object.h"
 #include "toolkit/molecules/energies/docking_radii.h"
 #include "toolkit/molecules/object/molecule_accessors.h"

@@ -13,7 +13,7 @@
 #include "toolkit/electrostatics/object/qel_object.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/grids/gaussian_maps/gaussian_maps.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "toolkit/electrostatics/state/electrostatics_state.h"
 #include "toolkit/electrostatics/object/qel_object.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "toolkit/electrostatics/state/electrostatics_state.h"
 #include "toolkit/electrostatics/object/qel_object.h"
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"

@@ -10,7 +10,7 @@
 #include "toolkit/foundation/objects/file_registry.h"
 #include "toolkit/foundation/state/foundation_state.h"
 #include "toolkit/foundation/streams/memory_table_stream.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 
 namespace {
 

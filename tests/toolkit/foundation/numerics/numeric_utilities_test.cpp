@@ -16,7 +16,7 @@
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/message_queues.h"
 #include "toolkit/foundation/numerics/number_rounding.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/foundation/objects/tracked_memory.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "toolkit/foundation/state/foundation_state.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
 
 namespace {

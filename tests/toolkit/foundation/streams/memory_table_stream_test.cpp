@@ -13,7 +13,7 @@
 #include "toolkit/foundation/state/foundation_state.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 
 namespace {
 

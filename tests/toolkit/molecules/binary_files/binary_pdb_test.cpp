@@ -13,7 +13,7 @@
 #include "toolkit/foundation/lists/list_object.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/molecules/object/molecule_accessors.h"
 #include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/molecules/object/molecules_state.h"

@@ -7,7 +7,7 @@
 
 #include "surface_algorithms_testing.h"
 #include "surface_meshes.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/grids/object/grid_object.h"
 #include "toolkit/surfaces/algorithms/surface_algorithms.h"
 #include "toolkit/surfaces/object/surface_object.h"

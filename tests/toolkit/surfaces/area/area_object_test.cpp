@@ -7,7 +7,7 @@
 
 #include "surfaces_fixture.h"
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/surfaces/area/area_calculation.h"
 

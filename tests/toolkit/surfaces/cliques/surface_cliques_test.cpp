@@ -10,7 +10,7 @@
 #include "surface_clique_testing.h"
 #include "surface_meshes.h"
 #include "surfaces_fixture.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/object/surface_object.h"
 

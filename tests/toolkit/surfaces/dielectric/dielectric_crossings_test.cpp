@@ -10,7 +10,7 @@
 
 #include "surfaces_fixture.h"
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/grids/spheres/sphere_mapping.h"
 #include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/surfaces/snapping/sphere_snapping.h"

@@ -9,7 +9,7 @@
 #include "surfaces_fixture.h"
 #include "toolkit/foundation/state/foundation_state.h"
 #include "toolkit/foundation/objects/memory_tables.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/foundation/objects/printer.h"
 #include "toolkit/molecules/object/molecule_object.h"
 #include "toolkit/surfaces/object/surface_accessors.h"

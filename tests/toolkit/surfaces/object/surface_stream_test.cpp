@@ -12,7 +12,7 @@
 #include "toolkit/foundation/objects/file_registry.h"
 #include "toolkit/foundation/objects/memory_tables.h"
 #include "toolkit/foundation/objects/message_queues.h"
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 #include "toolkit/surfaces/object/surface_accessors.h"
 #include "toolkit/surfaces/object/surface_object.h"
 #include "toolkit/surfaces/topology/surface_topology.h"

@@ -1,4 +1,4 @@
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 
 #include <cstdio>
 #include <cstring>
@@ -52,36 +52,7 @@ void grow_records(ObjectSystem& system, TypeSlot& slot) {
       realloc_Z_array(system.system_table, slot.capacity, slot.record_size, slot.name.c_str(), slot.base));
 }
 
-const char* display_name(int tag) {
-  switch (tag) {
-    case 1: return "HANDLE";
-    case 2: return "LIST";
-    case 3: return "MOLECULE";
-    case 4: return "GRID";
-    case 5: return "SURFACE";
-    case 6: return "LOOKUP";
-    case 7: return "QEL";
-    case 8: return "AREACALC";
-    case 9: return "OVERLAY";
-    case 14: return "ECONSTRUCT";
-    case 15: return "EMER";
-    case 16: return "BINDCALC";
-    case 17: return "PCCALC";
-    case 18: return "ETCALC";
-    default: return "UNKNOWN";
-  }
-}
-
 }  // namespace
-
-HandleEntry* find_handle_entry(int handle) {
-  ObjectSystem& system = objects();
-  if (!system.initialised) return nullptr;
-  const int position = find_handle_position(system.hash, system.handles, system.handle_count, handle);
-  return position < 0 ? nullptr : &system.handles[position];
-}
-
-bool is_live_object(int handle) { return find_handle_entry(handle) != nullptr; }
 
 std::byte* object_record_bytes(int handle, int type_tag) {
   const HandleEntry* entry = find_handle_entry(handle);
@@ -165,13 +136,6 @@ int object_type_tag(int handle) {
   return entry == nullptr ? -1 : entry->type_tag;
 }
 
-const char* handle_type_name(int handle) {
-  const tk::HandleEntry* entry = tk::find_handle_entry(handle);
-  std::string& buffer = tk::objects().type_name_buffer;
-  buffer = tk::display_name(entry == nullptr ? 0 : entry->type_tag);
-  return buffer.c_str();
-}
-
 int get_memory_handle(int handle) {
   const tk::HandleEntry* entry = tk::find_handle_entry(handle);
   return entry == nullptr ? -1 : entry->memory_handle;
@@ -222,11 +186,6 @@ int vq_set_verbosity(const char* keyword, int handle) {
   return 1;
 }
 
-int get_verbosity(int handle) {
-  const tk::HandleEntry* entry = tk::find_handle_entry(handle);
-  return entry == nullptr ? 0 : entry->verbosity;
-}
-
 int object_type_count(int tag) {
   if (tag < 0 || tag >= tk::kTypeTags) return 0;
   return tk::objects().types[static_cast<std::size_t>(tag)].live_count;
@@ -235,11 +194,6 @@ int object_type_count(int tag) {
 int object_type_capacity(int tag) {
   if (tag < 0 || tag >= tk::kTypeTags) return 0;
   return tk::objects().types[static_cast<std::size_t>(tag)].capacity;
-}
-
-void dump_handles() {
-  const tk::ObjectSystem& system = tk::objects();
-  for (int i = 0; i < system.handle_count; ++i) vq_printf(0, "handle %d is %d\n", i, system.handles[i].handle);
 }
 
 void enable_creation_reports() { tk::objects().creation_reports = true; }

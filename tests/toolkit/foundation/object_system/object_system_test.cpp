@@ -1,4 +1,4 @@
-#include "toolkit/foundation/objects/object_system.h"
+#include "toolkit/foundation/object_system/object_system.h"
 
 #include <gtest/gtest.h>
 

@@ -10,13 +10,11 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "toolkit/foundation/objects/handle_listing.h"
+#include "toolkit/foundation/objects/handle_lookup.h"
 #include "toolkit/foundation/state/object_system_state.h"
 
 namespace vlt::toolkit {
-
-// The handle-table entry of a live object; nullptr when the handle names none.
-HandleEntry* find_handle_entry(int handle);
-bool is_live_object(int handle);
 
 // The record of a live object of this type; nullptr for a handle that names
 // no object or an object of another type.
@@ -39,15 +37,12 @@ int register_object_type(int tag, const char* type_name, int record_size, int gr
 void* vz_make_object(int tag, int* handle);
 int translate_handle(int handle);
 int object_type_tag(int handle);
-const char* handle_type_name(int handle);
 int get_memory_handle(int handle);
 int delete_object(int handle);
 int delete_object_and_clear(int* handle);
 int vq_set_verbosity(const char* keyword, int handle);
-int get_verbosity(int handle);
 int object_type_count(int tag);
 int object_type_capacity(int tag);
-void dump_handles();
 void enable_creation_reports();
 void register_handles_type();
 [[noreturn]] void signal_cleanup_exit(int code);
