@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/dynamics/cell_axes.h"
+
 namespace vlt::engine {
 namespace {
 
@@ -25,13 +27,7 @@ double wrapped(const ClusterKernelArgs& a, double d, int axis) {
   if (a.periodic == 0) return d;
   const double edge = a.edge[axis], half = a.half[axis];
   if (a.full_wrap != 0) {
-    if (d > half) {
-      d = std::fmod(d, edge);
-      if (d > half) d -= edge;
-    } else if (d < -half) {
-      d = std::fmod(d, edge);
-      if (d < -half) d += edge;
-    }
+    wrapIntoEdge(d, edge, half);
     return d;
   }
   return d > half ? d - edge : (d < -half ? d + edge : d);
