@@ -312,6 +312,27 @@ struct ClusterKernel {
     return true;
   }
 
+  // One entry's parts; false when no pair passes. Compiled apart for the
+  // entries without 1-4 pairs, most of them, which then test no 1-4 mask.
+  template <bool kSpecial>
+  VLT_KERNEL_INLINE static bool entryParts(const Constants& k, const ClusterKernelArgs& a, const First (&parts)[kParts],
+                                           const Second& j, unsigned interacts, ClusterSpecial special, Sums& sums,
+                                           V (&share)[kSums][kForces]) {
+    bool any = false;
+    // Unrolled, so that each part's sums stay in registers.
+#pragma GCC unroll 4
+    for (int p = 0; p < kParts; ++p) {
+      const unsigned shift = static_cast<unsigned>(kLanes * p);
+      const unsigned mask = (1U << kLanes) - 1U;
+      const unsigned interact = (interacts >> shift) & mask;
+      if (interact == 0) continue;
+      const unsigned vdw14 = kSpecial ? (special.vdw14 >> shift) & mask : 0U;
+      const unsigned chg14 = kSpecial ? (special.chg14 >> shift) & mask : 0U;
+      any = part(k, a, parts[p], j, p, interact, vdw14, chg14, sums, share) || any;
+    }
+    return any;
+  }
+
   VLT_KERNEL_INLINE static void touch(ClusterBlockScratch& s, int cluster) {
     s.touched[cluster / 64] |= std::uint64_t{1} << (cluster % 64);
   }
@@ -360,23 +381,14 @@ struct ClusterKernel {
         for (int t = 0; t < near; ++t) {
           const ClusterPairEntry& pair = a.entries[chunk + kept[t]];
           const Second j = second(a, pair.k * kClusterSize);
-          const ClusterSpecial none{0, 0};
-          const ClusterSpecial& special = pair.special == 0 ? none : specials[pair.special - 1];
           V share[kSums][kForces];
           for (auto& g : share) {
             for (V& f : g) f = k.zero;
           }
-          bool any = false;
-          // Unrolled, so that each part's sums stay in registers.
-#pragma GCC unroll 4
-          for (int p = 0; p < kParts; ++p) {
-            const unsigned shift = static_cast<unsigned>(kLanes * p);
-            const unsigned mask = (1U << kLanes) - 1U;
-            const unsigned interact = (pair.interact >> shift) & mask;
-            if (interact == 0) continue;
-            any = part(k, a, parts[p], j, p, interact, (special.vdw14 >> shift) & mask, (special.chg14 >> shift) & mask,
-                       sums, share) || any;
-          }
+          const bool any =
+              pair.special == 0
+                  ? entryParts<false>(k, a, parts, j, pair.interact, ClusterSpecial{0, 0}, sums, share)
+                  : entryParts<true>(k, a, parts, j, pair.interact, specials[pair.special - 1], sums, share);
           if (!any) continue;
           for (int q = 0; q < kForces; ++q) {
             V shares[kSums];

@@ -26,6 +26,12 @@ inline V operator*(V a, V b) { return {_mm256_mul_pd(a.v, b.v)}; }
 inline V operator/(V a, V b) { return {_mm256_div_pd(a.v, b.v)}; }
 inline M operator&(M a, M b) { return {_mm256_and_pd(a.m, b.m)}; }
 
+// Lane l all ones where bit l of the row's index is set.
+alignas(32) inline constexpr std::int64_t kBits[16][4] = {
+    {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},   {0, 0, -1, 0},   {-1, 0, -1, 0},
+    {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},   {0, -1, 0, -1},  {-1, -1, 0, -1},
+    {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+
 struct Lanes {
   using V = lanes_avx2::V;
   using M = lanes_avx2::M;
@@ -44,10 +50,10 @@ struct Lanes {
   static V fma(V a, V b, V c) { return {_mm256_fmadd_pd(a.v, b.v, c.v)}; }
   static V fms(V a, V b, V c) { return {_mm256_fmsub_pd(a.v, b.v, c.v)}; }
   static V fnma(V a, V b, V c) { return {_mm256_fnmadd_pd(a.v, b.v, c.v)}; }
+  // From a table: one load per part instead of a broadcast, an and and a
+  // compare (lanes < 16).
   static M bits(unsigned lanes) {
-    const __m256i flags = _mm256_setr_epi64x(1, 2, 4, 8);
-    const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(lanes)), flags);
-    return {_mm256_castsi256_pd(_mm256_cmpeq_epi64(set, flags))};
+    return {_mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(kBits[lanes & 15U])))};
   }
   static M gt(V a, V b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
   static M lt(V a, V b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)}; }
