@@ -49,7 +49,16 @@ struct ClusterKernel {
   struct Constants {
     V zero, one, m2, m12, fconst, cscale, shift, off2, cut2, cut;
     V c[6], dc[5], f[8], df[7];  // polynomials in rc - cut
-    V edge[3], half[3], nhalf[3];
+    V edge[3], nedge[3], half[3], nhalf[3];
+  };
+
+  // The pair tables, held apart from the arguments so that the pair loop
+  // need not reload them.
+  struct Tables {
+    const double* __restrict rv2;
+    const double* __restrict eps;
+    const double* __restrict rv2_14;
+    const double* __restrict eps_14;
   };
 
   // One part's first-cluster atoms, each over four lanes.
@@ -87,6 +96,7 @@ struct ClusterKernel {
     for (int i = 0; i < 7; ++i) k.df[i] = L::splat(a.df[i]);
     for (int d = 0; d < 3; ++d) {
       k.edge[d] = L::splat(a.edge[d]);
+      k.nedge[d] = L::splat(-a.edge[d]);
       k.half[d] = L::splat(a.half[d]);
       k.nhalf[d] = L::splat(-a.half[d]);
     }
@@ -155,9 +165,12 @@ struct ClusterKernel {
   VLT_KERNEL_INLINE static V wrap(const Constants& k, const ClusterKernelArgs& a, V d, int axis) {
     if constexpr (kWrap == Wrap::none) return d;
     if constexpr (kWrap == Wrap::fully) return wrapFully(a, d, axis);
-    const V down = d - k.edge[axis];
-    const V up = d + k.edge[axis];
-    return L::select(L::gt(d, k.half[axis]), down, L::select(L::lt(d, k.nhalf[axis]), up, d));
+    // d - edge beyond half, d - (-edge) (the bits of d + edge) below minus
+    // half, else d - 0 (the bits of d, a negative zero too): one
+    // subtraction and one choice fewer than choosing among d - edge,
+    // d + edge and d.
+    const V below = L::zeroUnless(L::lt(d, k.nhalf[axis]), k.nedge[axis]);
+    return d - L::select(L::gt(d, k.half[axis]), k.edge[axis], below);
   }
 
   static constexpr int kChunk = 64;  // entries tested at a time
@@ -208,9 +221,9 @@ struct ClusterKernel {
 
   // The pairs of part p that pass, added to the sums and the entry's
   // second-cluster share; false when none passes.
-  VLT_KERNEL_INLINE static bool part(const Constants& k, const ClusterKernelArgs& a, const First& i, const Second& j,
-                                     int p, unsigned interact, unsigned vdw14, unsigned chg14, Sums& sums,
-                                     V (&share)[kSums][kForces]) {
+  VLT_KERNEL_INLINE static bool part(const Constants& k, const Tables& tables, const ClusterKernelArgs& a,
+                                     const First& i, const Second& j, int p, unsigned interact, unsigned vdw14,
+                                     unsigned chg14, Sums& sums, V (&share)[kSums][kForces]) {
     const V xc[3] = {wrap(k, a, i.c[0] - j.c[0], 0), wrap(k, a, i.c[1] - j.c[1], 1), wrap(k, a, i.c[2] - j.c[2], 2)};
     // Unfused, as the plain loop takes it: both loops must find the same
     // pairs inside the cutoff.
@@ -245,13 +258,13 @@ struct ClusterKernel {
     }
     const V rinv2 = rinv * rinv;
     const I cell = L::add(i.row, j.type);
-    V rv2 = L::gather(a.rv2, cell);
-    V eps = L::gather(a.eps, cell);
+    V rv2 = L::gather(tables.rv2, cell);
+    V eps = L::gather(tables.eps, cell);
     V fik = i.q * j.q * k.fconst;
     if (vdw14 != 0) {
       const M v14 = L::bits(vdw14);
-      rv2 = L::select(v14, L::gather(a.rv2_14, cell), rv2);
-      eps = L::select(v14, L::gather(a.eps_14, cell), eps);
+      rv2 = L::select(v14, L::gather(tables.rv2_14, cell), rv2);
+      eps = L::select(v14, L::gather(tables.eps_14, cell), eps);
     }
     if (chg14 != 0) fik = L::select(L::bits(chg14), fik * k.cscale, fik);
     const V ratio = rv2 * rinv2;
@@ -315,9 +328,9 @@ struct ClusterKernel {
   // One entry's parts; false when no pair passes. Compiled apart for the
   // entries without 1-4 pairs, most of them, which then test no 1-4 mask.
   template <bool kSpecial>
-  VLT_KERNEL_INLINE static bool entryParts(const Constants& k, const ClusterKernelArgs& a, const First (&parts)[kParts],
-                                           const Second& j, unsigned interacts, ClusterSpecial special, Sums& sums,
-                                           V (&share)[kSums][kForces]) {
+  VLT_KERNEL_INLINE static bool entryParts(const Constants& k, const Tables& tables, const ClusterKernelArgs& a,
+                                           const First (&parts)[kParts], const Second& j, unsigned interacts,
+                                           ClusterSpecial special, Sums& sums, V (&share)[kSums][kForces]) {
     bool any = false;
     // Unrolled, so that each part's sums stay in registers.
 #pragma GCC unroll 4
@@ -328,7 +341,7 @@ struct ClusterKernel {
       if (interact == 0) continue;
       const unsigned vdw14 = kSpecial ? (special.vdw14 >> shift) & mask : 0U;
       const unsigned chg14 = kSpecial ? (special.chg14 >> shift) & mask : 0U;
-      any = part(k, a, parts[p], j, p, interact, vdw14, chg14, sums, share) || any;
+      any = part(k, tables, a, parts[p], j, p, interact, vdw14, chg14, sums, share) || any;
     }
     return any;
   }
@@ -360,6 +373,7 @@ struct ClusterKernel {
 
   static void run(const ClusterKernelArgs& a, int first_cluster, int last_cluster, ClusterBlockScratch& s) {
     const Constants k = constantsOf(a);
+    const Tables tables{a.rv2, a.eps, a.rv2_14, a.eps_14};
     double* const targets[6] = {s.gx, s.gy, s.gz, s.cgx, s.cgy, s.cgz};
     for (int c = first_cluster; c < last_cluster; ++c) {
       const int begin = a.entry_start[c];
@@ -387,8 +401,8 @@ struct ClusterKernel {
           }
           const bool any =
               pair.special == 0
-                  ? entryParts<false>(k, a, parts, j, pair.interact, ClusterSpecial{0, 0}, sums, share)
-                  : entryParts<true>(k, a, parts, j, pair.interact, specials[pair.special - 1], sums, share);
+                  ? entryParts<false>(k, tables, a, parts, j, pair.interact, ClusterSpecial{0, 0}, sums, share)
+                  : entryParts<true>(k, tables, a, parts, j, pair.interact, specials[pair.special - 1], sums, share);
           if (!any) continue;
           for (int q = 0; q < kForces; ++q) {
             V shares[kSums];
