@@ -56,9 +56,6 @@ struct ClusterKernelArgs {
   const double* dz;
   const double* q;      // the scaled charge
   const double* mol;    // the molecule number
-  const double* ox;     // offset from the molecule's centre of mass
-  const double* oy;
-  const double* oz;
   const std::int32_t* type;
 
   // per cluster: the centres' box of this evaluation, centre then half
@@ -73,7 +70,9 @@ struct ClusterKernelArgs {
 };
 
 // One thread's dense per-slot sums and what one block of first clusters
-// adds to the energies: vdw, chg, inter, virial 1 to 6.
+// adds to the energies: vdw, chg, inter, virial 1 to 6 (the kernel sums all
+// but the molecular virial, 4 to 6, which the block's fold adds from the
+// slots' sums).
 struct ClusterBlockScratch {
   double* gx;  // the atoms' gradients
   double* gy;

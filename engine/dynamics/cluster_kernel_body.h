@@ -15,6 +15,9 @@
 // - a first atom's gradient adds up in its four lanes the same way and is
 //   summed as (jj0 + jj1) + (jj2 + jj3);
 // - a second atom's share of an entry is (slot 0 + slot 2) + (slot 1 + slot 3).
+// The energies are vdw, chg, inter and the virial's three diagonal terms;
+// the molecular virial follows from the slots' sums (see the block's
+// fold), which spares every pair three products.
 // A part with no pair inside the cutoff is passed over: adding its zeros
 // would change no sum. So the vector width changes no bit, and neither
 // does the thread that runs a block. Include only from a kernel file; it
@@ -44,7 +47,7 @@ struct ClusterKernel {
   static constexpr int kSlotsPerPart = kLanes / 4;
   static constexpr int kSums = 8 / kLanes;  // accumulators of eight logical lanes
   static constexpr int kForces = kGroups ? 6 : 3;  // atom, then centre
-  static constexpr int kEnergies = 9;
+  static constexpr int kEnergies = 6;
 
   struct Constants {
     V zero, one, m2, m12, fconst, cscale, shift, off2, cut2, cut;
@@ -63,12 +66,12 @@ struct ClusterKernel {
 
   // One part's first-cluster atoms, each over four lanes.
   struct First {
-    V c[3], d[3], o[3], q, mol;
+    V c[3], d[3], q, mol;
     I row;
   };
 
   struct Second {
-    V c[3], d[3], o[3], q, mol;
+    V c[3], d[3], q, mol;
     I type;
   };
 
@@ -114,10 +117,7 @@ struct ClusterKernel {
       h.d[1] = spread(a.dy);
       h.d[2] = spread(a.dz);
     }
-    h.o[0] = spread(a.ox);
-    h.o[1] = spread(a.oy);
-    h.o[2] = spread(a.oz);
-    h.q = spread(a.q);
+        h.q = spread(a.q);
     h.mol = spread(a.mol);
     h.row = L::firstRow(a.type + slot, a.types);
     return h;
@@ -133,10 +133,7 @@ struct ClusterKernel {
       s.d[1] = L::second(a.dy + slot);
       s.d[2] = L::second(a.dz + slot);
     }
-    s.o[0] = L::second(a.ox + slot);
-    s.o[1] = L::second(a.oy + slot);
-    s.o[2] = L::second(a.oz + slot);
-    s.q = L::second(a.q + slot);
+        s.q = L::second(a.q + slot);
     s.mol = L::second(a.mol + slot);
     s.type = L::secondIndex(a.type + slot);
     return s;
@@ -182,26 +179,9 @@ struct ClusterKernel {
   VLT_KERNEL_INLINE static int nearEntries(const ClusterKernelArgs& a, int c, int chunk, int count,
                                            int (&kept)[kChunk]) {
     const double* p = a.box + 6 * c;
+    const typename L::Edges edge = L::edges(a.edge);
     double gap2[kChunk];
-    for (int t = 0; t < count; ++t) {
-      const double* q = a.box + 6 * a.entries[chunk + t].k;
-      double sum = 0.0;
-#pragma GCC unroll 3
-      for (int d = 0; d < 3; ++d) {
-        double apart = __builtin_fabs(p[d] - q[d]);
-        if (kPeriodic) {
-          const double image = __builtin_fabs(apart - a.edge[d]);
-          apart = image < apart ? image : apart;
-        }
-        // The gap where positive, else 0, without a branch: a choice here
-        // compiled to a jump that mispredicted on a fifth of the entries.
-        // (gap + |gap|) / 2 is exact for every finite gap.
-        const double gap = apart - (p[3 + d] + q[3 + d]);
-        const double outside = 0.5 * (gap + __builtin_fabs(gap));
-        sum += outside * outside;
-      }
-      gap2[t] = sum;
-    }
+    for (int t = 0; t < count; ++t) gap2[t] = L::template boxGap2<kPeriodic>(p, a.box + 6 * a.entries[chunk + t].k, edge);
     int near = 0;
     for (int t = 0; t < count; ++t) {
       kept[near] = t;
@@ -296,9 +276,6 @@ struct ClusterKernel {
     energy[0] = energy[0] + vdw;
     energy[1] = energy[1] + chg;
     energy[2] = energy[2] + L::zeroUnless(L::ne(i.mol, j.mol), vdw + chg);
-    V m[3];
-#pragma GCC unroll 3
-    for (int d = 0; d < 3; ++d) m[d] = j.o[d] - i.o[d];
     if (kGroups) {
   #pragma GCC unroll 3
       for (int d = 0; d < 3; ++d) {
@@ -309,7 +286,6 @@ struct ClusterKernel {
         mine[d] = mine[d] + atom;
         mine[3 + d] = mine[3 + d] + centre;
         energy[3 + d] = energy[3 + d] + L::fma(xc[d], centre, xr[d] * atom);
-        energy[6 + d] = L::fma(centre + atom, m[d] + xr[d], energy[6 + d]);
       }
     } else {
       const V both = de_r + dc;
@@ -319,7 +295,6 @@ struct ClusterKernel {
         force[d] = force[d] + g;
         mine[d] = mine[d] + g;
         energy[3 + d] = L::fma(xc[d], g, energy[3 + d]);
-        energy[6 + d] = L::fma(g, m[d] + xc[d], energy[6 + d]);
       }
     }
     return true;

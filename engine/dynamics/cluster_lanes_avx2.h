@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/dynamics/cluster_box_gap_avx.h"
+
 namespace vlt::engine::lanes_avx2 {
 
 struct V {
@@ -37,6 +39,14 @@ struct Lanes {
   using M = lanes_avx2::M;
   using I = lanes_avx2::I;
   static constexpr int kLanes = 4;
+
+  // The box test with the three axes in one register.
+  using Edges = __m256d;
+  static Edges edges(const double* edge) { return box_gap_avx::edges(edge); }
+  template <bool kPeriodic>
+  static double boxGap2(const double* p, const double* q, Edges edge) {
+    return box_gap_avx::boxGap2<kPeriodic>(p, q, edge);
+  }
 
   static V splat(double a) { return {_mm256_set1_pd(a)}; }
   static V first(const double* p) { return {_mm256_set1_pd(p[0])}; }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/dynamics/cluster_box_gap_avx.h"
+
 namespace vlt::engine::lanes_avx512 {
 
 struct V {
@@ -30,6 +32,14 @@ struct Lanes {
   using M = lanes_avx512::M;
   using I = lanes_avx512::I;
   static constexpr int kLanes = 8;
+
+  // The box test with the three axes in one register.
+  using Edges = __m256d;
+  static Edges edges(const double* edge) { return box_gap_avx::edges(edge); }
+  template <bool kPeriodic>
+  static double boxGap2(const double* p, const double* q, Edges edge) {
+    return box_gap_avx::boxGap2<kPeriodic>(p, q, edge);
+  }
 
   static V splat(double a) { return {_mm512_set1_pd(a)}; }
   // p[0] in the lower four lanes, p[1] in the upper four.

@@ -36,6 +36,29 @@ struct Lanes {
   using I = lanes_baseline::I;
   static constexpr int kLanes = 4;
 
+  // The squared gap between two clusters' boxes (six doubles each, centre
+  // then half extent), across the cell's faces when periodic.
+  using Edges = const double*;
+  static Edges edges(const double* edge) { return edge; }
+  template <bool kPeriodic>
+  static double boxGap2(const double* p, const double* q, Edges edge) {
+    double sum = 0.0;
+    for (int d = 0; d < 3; ++d) {
+      double apart = __builtin_fabs(p[d] - q[d]);
+      if (kPeriodic) {
+        const double image = __builtin_fabs(apart - edge[d]);
+        apart = image < apart ? image : apart;
+      }
+      // The gap where positive, else 0, without a branch: a choice here
+      // compiled to a jump that mispredicted on a fifth of the entries.
+      // (gap + |gap|) / 2 is exact for every finite gap.
+      const double gap = apart - (p[3 + d] + q[3 + d]);
+      const double outside = 0.5 * (gap + __builtin_fabs(gap));
+      sum += outside * outside;
+    }
+    return sum;
+  }
+
   static V splat(double a) { return {{a, a, a, a}}; }
   static V first(const double* p) { return splat(p[0]); }
   static I firstRow(const std::int32_t* type, int types) {

@@ -145,7 +145,7 @@ void sizeSlots(ClusterSlots& s, int slots, int clusters) {
     column->resize(at(slots));
   }
   s.type.resize(at(slots));
-  s.box.resize(at(6 * clusters));
+  s.box.resize(at(6 * clusters + 2));  // a spare pair for the wide box test's last load
 }
 
 // The slots of clusters first..last-1 and their boxes.
@@ -217,9 +217,6 @@ ClusterKernelArgs kernelArgs(const Engine& e, const PairConstants& k, const Atom
   a.dz = s.dz.data();
   a.q = s.q.data();
   a.mol = s.mol.data();
-  a.ox = s.ox.data();
-  a.oy = s.oy.data();
-  a.oz = s.oz.data();
   a.type = s.type.data();
   a.box = s.box.data();
   a.entry_start = state.lists.entryStart().data();
@@ -244,9 +241,33 @@ void prepareWorkers(PairSearchState& state, int threads) {
   }
 }
 
+// The molecular virial of a pair is its atomic one plus its force times
+// the difference of the atoms' offsets from their molecules' centres (and,
+// with groups, the centre force times the atoms' offsets from their
+// centres); summed over the pairs, the second part is a sum over the slots
+// of offset times slot gradient. So it costs a few products per slot, not
+// per pair.
+void addMolecularVirial(const ClusterSlots& slots, int forces, int cluster, const std::array<double*, 6>& g,
+                        std::array<double, 3>& sum) {
+  const std::array<const double*, 3> offset = {slots.ox.data(), slots.oy.data(), slots.oz.data()};
+  const std::array<const double*, 3> from_centre = {slots.dx.data(), slots.dy.data(), slots.dz.data()};
+  for (int lane = 0; lane < kClusterSize; ++lane) {
+    const auto t = at(cluster * kClusterSize + lane);
+    for (std::size_t d = 0; d < 3; ++d) {
+      const double atom = g[d][t];
+      if (forces == 6) {
+        const double centre = g[3 + d][t];
+        sum[d] += from_centre[d][t] * centre - offset[d][t] * (atom + centre);
+      } else {
+        sum[d] -= offset[d][t] * atom;
+      }
+    }
+  }
+}
+
 // Runs one block and moves its sums out of the thread's dense storage.
-void computeBlock(VectorIsa isa, const ClusterKernelArgs& args, int forces, int clusters, int b, ClusterWorker& w,
-                  ClusterBlockSums& out) {
+void computeBlock(VectorIsa isa, const ClusterKernelArgs& args, const ClusterSlots& slots, int forces, int clusters,
+                  int b, ClusterWorker& w, ClusterBlockSums& out) {
   ClusterBlockScratch s{};
   std::array<double*, 6> g{};
   for (int q = 0; q < forces; ++q) g[at(q)] = w.gradient[at(q)].data();
@@ -262,10 +283,12 @@ void computeBlock(VectorIsa isa, const ClusterKernelArgs& args, int forces, int 
   std::copy(std::begin(s.energy), std::end(s.energy), out.energy.begin());
   out.cluster.clear();
   out.gradient.clear();
+  std::array<double, 3> molecular{};
   for (std::size_t word = 0; word < w.touched.size(); ++word) {
     for (std::uint64_t bits = w.touched[word]; bits != 0; bits &= bits - 1) {
       const int c = static_cast<int>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
       out.cluster.push_back(c);
+      addMolecularVirial(slots, forces, c, g, molecular);
       for (int q = 0; q < forces; ++q) {
         double* values = g[at(q)] + at(c * kClusterSize);
         out.gradient.insert(out.gradient.end(), values, values + kClusterSize);
@@ -274,6 +297,7 @@ void computeBlock(VectorIsa isa, const ClusterKernelArgs& args, int forces, int 
     }
     w.touched[word] = 0;
   }
+  for (std::size_t d = 0; d < 3; ++d) out.energy[6 + d] = out.energy[3 + d] + molecular[d];
 }
 
 void foldEnergies(Engine& e, const PairSearchState& state) {
@@ -380,7 +404,7 @@ void nonbondedFastPath(Engine& e, const PairConstants& constants, const AtomTabl
   const VectorIsa isa = state.isa;
   const int forces = forcesOf(state);
   pool.run(blocks, [&](int b, int worker) {
-    computeBlock(isa, args, forces, clusters, b, state.workers[at(worker)], state.blocks[at(b)]);
+    computeBlock(isa, args, state.slots, forces, clusters, b, state.workers[at(worker)], state.blocks[at(b)]);
   });
   seconds.arithmetic += secondsSince(mark);
   foldEnergies(e, state);

@@ -237,7 +237,7 @@ TEST_F(EnergyGradientTest, SharedSystemPrintsTheSamePotentialInEveryBuild) {
        " g20 0x1.c87c9f6d08d2fp-2 -0x1.3f052119e852p-4 0x1.666565a160b8ep-4"},
       {"Solv:        0.0000 Total:      575.3035\n",
        "vdw 0x1.e04edc9df252cp+3 chg 0x1.649d2e08d254p+1 inter 0x1.3d463c8a14616p+1"
-       " vir -0x1.ae37821d581bcp+2 0x1.b1c2733d4fd71p+1 -0x1.0730aa27fd0fcp-3"
+       " vir -0x1.ae37821d581cp+2 0x1.b1c2733d4fd6p+1 -0x1.0730aa27fd12p-3"
        " g1 -0x1.816ed174f8f8dp-13 -0x1.719fb70b64361p-11 -0x1.0d35c5c36482bp-13"
        " g20 -0x1.4190fe7adedc6p+4 -0x1.a112bbc3dc905p+0 0x1.163dccb8b1bf7p-1"},
   };
