@@ -50,7 +50,7 @@ struct ClusterKernel {
   static constexpr int kEnergies = 6;
 
   struct Constants {
-    V zero, one, m2, m12, fconst, cscale, shift, off2, cut2, cut;
+    V zero, minus_zero, one, m2, m12, fconst, cscale, shift, off2, cut2, cut;
     V c[6], dc[5], f[8], df[7];  // polynomials in rc - cut
     V edge[3], nedge[3], half[3], nhalf[3];
   };
@@ -84,6 +84,7 @@ struct ClusterKernel {
   static Constants constantsOf(const ClusterKernelArgs& a) {
     Constants k;
     k.zero = L::splat(0.0);
+    k.minus_zero = L::splat(-0.0);
     k.one = L::splat(1.0);
     k.m2 = L::splat(-2.0);
     k.m12 = L::splat(-12.0);
@@ -117,7 +118,7 @@ struct ClusterKernel {
       h.d[1] = spread(a.dy);
       h.d[2] = spread(a.dz);
     }
-        h.q = spread(a.q);
+    h.q = spread(a.q);
     h.mol = spread(a.mol);
     h.row = L::firstRow(a.type + slot, a.types);
     return h;
@@ -133,7 +134,7 @@ struct ClusterKernel {
       s.d[1] = L::second(a.dy + slot);
       s.d[2] = L::second(a.dz + slot);
     }
-        s.q = L::second(a.q + slot);
+    s.q = L::second(a.q + slot);
     s.mol = L::second(a.mol + slot);
     s.type = L::secondIndex(a.type + slot);
     return s;
@@ -322,7 +323,8 @@ struct ClusterKernel {
   }
 
   VLT_KERNEL_INLINE static void touch(ClusterBlockScratch& s, int cluster) {
-    s.touched[cluster / 64] |= std::uint64_t{1} << (cluster % 64);
+    const auto c = static_cast<unsigned>(cluster);
+    s.touched[c / 64] |= std::uint64_t{1} << (c % 64);
   }
 
   // The first cluster's sums into its slots and the block's energies.
@@ -368,11 +370,15 @@ struct ClusterKernel {
         int kept[kChunk];
         const int near = nearEntries(a, c, chunk, end - chunk < kChunk ? end - chunk : kChunk, kept);
         for (int t = 0; t < near; ++t) {
-          const ClusterPairEntry& pair = a.entries[chunk + kept[t]];
+          // A copy: the vector stores below may alias anything, so a
+          // reference would have its second cluster read again after each.
+          const ClusterPairEntry pair = a.entries[chunk + kept[t]];
           const Second j = second(a, pair.k * kClusterSize);
+          // From -0, which adding leaves every value as it is: the first
+          // part's sums need no addition.
           V share[kSums][kForces];
           for (auto& g : share) {
-            for (V& f : g) f = k.zero;
+            for (V& f : g) f = k.minus_zero;
           }
           const bool any =
               pair.special == 0
