@@ -1,6 +1,7 @@
 #include "engine/dynamics/cluster_pair_lists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -365,12 +366,20 @@ void listCluster(std::span<const unsigned> filled, const BoxGrid& grid, std::spa
 
 }  // namespace
 
-bool ClusterPairLists::sameAtoms(const Engine& e, const AtomTable& atoms) const {
-  if (atom_count_ != e.atom_coordinates.count) return false;
-  for (int k = 1; k <= atoms.count; ++k) {
-    if (centre_[at(k)] != atoms.centre(k)) return false;
-  }
-  return true;
+// On the threads: each range reads the records that the same range of
+// the atom table's fill wrote.
+bool ClusterPairLists::sameAtoms(const Engine& e, const AtomTable& atoms, WorkerPool& pool) const {
+  if (atom_count_ != e.atom_coordinates.count || atoms.count != atom_count_) return false;
+  std::atomic<bool> same{true};
+  runOverRanges(pool, 1, atoms.count, kAtomsPerTask, [&](int first, int last) {
+    for (int k = first; k <= last; ++k) {
+      if (centre_[at(k)] != atoms.centre(k)) {
+        same = false;
+        return;
+      }
+    }
+  });
+  return same;
 }
 
 double ClusterPairLists::mostMoved(const Engine& e, const ClusterSpace& space, WorkerPool& pool) const {
@@ -394,7 +403,8 @@ double ClusterPairLists::mostMoved(const Engine& e, const ClusterSpace& space, W
 
 void ClusterPairLists::update(const Engine& e, const AtomTable& atoms, const ClusterSpace& space, double cutoff,
                               std::array<std::span<const double>, 3> centre, WorkerPool& pool) {
-  const bool same = sameAtoms(e, atoms) && cutoff_ == cutoff && periodic_ == space.periodic &&
+  const bool atoms_same = sameAtoms(e, atoms, pool);
+  const bool same = atoms_same && cutoff_ == cutoff && periodic_ == space.periodic &&
                     (!space.periodic || edge_ == space.edge);
   if (same) {
     const double most = mostMoved(e, space, pool);
@@ -405,7 +415,7 @@ void ClusterPairLists::update(const Engine& e, const AtomTable& atoms, const Clu
     if (most < allowed * allowed) return;
     const double rate = std::sqrt(most) / evaluations_;
     buffer_ = std::clamp(2.0 * rate * kListEvaluations, kLeastBuffer, kMostBuffer);
-  } else if (!sameAtoms(e, atoms)) {
+  } else if (!atoms_same) {
     special_pairs_ = specialPairsOf(e, atoms);
   }
   rebuild(e, atoms, space, cutoff, centre, pool);

@@ -73,7 +73,7 @@ class ClusterPairLists {
   static constexpr unsigned kSkip = 1, kVdw14 = 2, kChg14 = 4;
 
  private:
-  bool sameAtoms(const Engine& e, const AtomTable& atoms) const;
+  bool sameAtoms(const Engine& e, const AtomTable& atoms, WorkerPool& pool) const;
   // The largest squared displacement of an atom since the lists were made.
   double mostMoved(const Engine& e, const ClusterSpace& space, WorkerPool& pool) const;
   void rebuild(const Engine& e, const AtomTable& atoms, const ClusterSpace& space, double cutoff,

@@ -312,22 +312,30 @@ void foldEnergies(Engine& e, const PairSearchState& state) {
 }
 
 // Array 9: the atoms of clusters first..last-1 from every block in
-// ascending order, so each atom's sum has one order.
+// ascending order, so each atom's sum has one order. The sums are taken in
+// slot order first and written to the atoms once: the atoms of a range lie
+// all over the array, among those of other threads' ranges.
 void foldAtomGradients(Engine& e, const PairSearchState& state, int first, int last) {
   PerAtom<Vector3>& gradient = e.gradient_components.array[term_array::nonbonded];
   const ClusterLayout& layout = state.lists.layout();
   const int forces = forcesOf(state);
   const auto stride = at(forces * kClusterSize);
+  std::vector<double> sums(at(3 * kClusterSize * (last - first)), 0.0);
   for (const ClusterBlockSums& b : state.blocks) {
     auto it = std::lower_bound(b.cluster.begin(), b.cluster.end(), first);
     for (; it != b.cluster.end() && *it < last; ++it) {
       const double* values = b.gradient.data() + at(static_cast<int>(it - b.cluster.begin())) * stride;
-      for (int lane = 0; lane < kClusterSize; ++lane) {
-        const int atom = layout.atom_of_slot[at(*it * kClusterSize + lane)];
-        if (atom == 0) continue;
-        Vector3& g = gradient[at(atom)];
-        for (std::size_t d = 0; d < 3; ++d) g[d] += values[d * kClusterSize + at(lane)];
-      }
+      double* to = sums.data() + at(3 * kClusterSize * (*it - first));
+      for (std::size_t k = 0; k < at(3 * kClusterSize); ++k) to[k] += values[k];
+    }
+  }
+  for (int c = first; c < last; ++c) {
+    const double* from = sums.data() + at(3 * kClusterSize * (c - first));
+    for (int lane = 0; lane < kClusterSize; ++lane) {
+      const int atom = layout.atom_of_slot[at(c * kClusterSize + lane)];
+      if (atom == 0) continue;
+      Vector3& g = gradient[at(atom)];
+      for (std::size_t d = 0; d < 3; ++d) g[d] += from[d * kClusterSize + at(lane)];
     }
   }
 }

@@ -23,19 +23,31 @@ int centreOf(const Engine& e, int atom) {
   return centre >= 1 && centre <= e.atom_coordinates.count ? centre : atom;
 }
 
-// The classes in use, numbered from 0, and their pair tables.
-void prepareTypes(const Engine& e, const PairConstants& constants, AtomTable& atoms) {
-  const int n = e.atom_coordinates.count;
-  std::vector<int> index_of_class(at(kMaxClasses + 1), -1);
+// The classes in use, numbered from 0 in the order atoms first use them.
+struct ClassNumbers {
+  std::vector<int> index_of_class = std::vector<int>(at(kMaxClasses + 1), -1);
   std::vector<int> classes;
-  for (int atom = 1; atom <= n; ++atom) {
-    const int cls = std::clamp(e.atom_identities.atom_class[at(atom)], 0, kMaxClasses);
-    if (index_of_class[at(cls)] < 0) {
-      index_of_class[at(cls)] = static_cast<int>(classes.size());
-      classes.push_back(cls);
-    }
-    atoms.record[at(atom)].type = index_of_class[at(cls)];
+
+  int typeOf(const Engine& e, int atom) const {
+    return index_of_class[at(std::clamp(e.atom_identities.atom_class[at(atom)], 0, kMaxClasses))];
   }
+};
+
+ClassNumbers classNumbers(const Engine& e) {
+  ClassNumbers numbers;
+  for (int atom = 1; atom <= e.atom_coordinates.count; ++atom) {
+    const int cls = std::clamp(e.atom_identities.atom_class[at(atom)], 0, kMaxClasses);
+    if (numbers.index_of_class[at(cls)] < 0) {
+      numbers.index_of_class[at(cls)] = static_cast<int>(numbers.classes.size());
+      numbers.classes.push_back(cls);
+    }
+  }
+  return numbers;
+}
+
+// The pair tables of the classes in use.
+void prepareTypes(const Engine& e, const PairConstants& constants, const std::vector<int>& classes,
+                  AtomTable& atoms) {
   const int types = static_cast<int>(classes.size());
   atoms.types = types;
   const auto cells = at(types * types);
@@ -107,6 +119,9 @@ void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& at
   atoms.molecule.resize(size);
   const AtomCoordinates& a = e.atom_coordinates;
   const MoleculeOffsets& offset = e.molecule_offsets;
+  // The class numbers come first, so that each record is written by the
+  // one thread that fills it.
+  const ClassNumbers numbers = classNumbers(e);
   const auto fill = [&](int first, int last) {
     for (int atom = first; atom <= last; ++atom) {
       const auto s = at(atom);
@@ -120,12 +135,13 @@ void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& at
       r.cx = a.x[at(c)];
       r.cy = a.y[at(c)];
       r.cz = a.z[at(c)];
+      r.type = numbers.typeOf(e, atom);
       atoms.molecule[s] = {offset.x[s], offset.y[s], offset.z[s], e.molecule_lists.molecule_of[s]};
     }
   };
   if (pool != nullptr) runOverRanges(*pool, 1, n, kAtomsPerTask, fill);
   else fill(1, n);
-  prepareTypes(e, constants, atoms);
+  prepareTypes(e, constants, numbers.classes, atoms);
 }
 
 void markRow(const Engine& e, std::span<int> marker, int i) {

@@ -104,9 +104,12 @@ void finishStep(const Step& s, double total, double potential, double kinetic, d
 void verletStep(const Step& s) {
   Engine& e = s.e;
   MotionArrays& m = e.motion_arrays;
-  savePositions(e);
+  // Each atom's position is saved as it moves: one pass over the atoms.
   forAtomRanges(e, [&](int first, int last) {
+    const AtomCoordinates& c = e.atom_coordinates;
+    PerAtom<Vector3>& previous = e.integrator_work.previous_position;
     for (int i = first; i <= last; ++i) {
+      previous[at(i)] = {c.x[at(i)], c.y[at(i)], c.z[at(i)]};
       if (!active(e, i)) continue;
       const Vector3& a = m.acceleration[at(i)];
       Vector3& v = m.velocity[at(i)];

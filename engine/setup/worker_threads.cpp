@@ -64,7 +64,9 @@ void spinFor(const Ready& ready) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(int threads, int usable_cpus) : spins_(std::max(threads, 1) <= usable_cpus) {
+WorkerPool::WorkerPool(int threads, int usable_cpus)
+    : spins_(std::max(threads, 1) <= usable_cpus),
+      taken_(std::make_unique<std::atomic<std::uint64_t>[]>(static_cast<std::size_t>(kOwnedTasks))) {
   const int extra = std::max(threads, 1) - 1;
   workers_.reserve(static_cast<std::size_t>(extra));
   for (int w = 1; w <= extra; ++w) workers_.emplace_back([this, w] { serve(w); });
@@ -79,27 +81,49 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : workers_) t.join();
 }
 
+void WorkerPool::runTask(const Run& run, int task, int worker) {
+  {
+    const TaskScope scope(this, worker);
+    try {
+      (*run.body)(task, worker);
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
+  }
+  if (++finished_ == run.tasks) {
+    std::lock_guard lock(mutex_);
+    done_.notify_all();
+  }
+}
+
+// This worker's share, then whatever is left. A task is taken by moving
+// its serial on to the run's; one at the run's or later is taken.
+void WorkerPool::workOwnedFirst(const Run& run, int worker) {
+  const auto take = [&](int task) {
+    std::atomic<std::uint64_t>& taken = taken_[static_cast<std::size_t>(task)];
+    std::uint64_t last = taken.load();
+    if (last >= run.serial) return;
+    if (taken.compare_exchange_strong(last, run.serial)) runTask(run, task, worker);
+  };
+  const int threads = size();
+  for (int task = worker; task < run.tasks; task += threads) take(task);
+  for (int task = 0; task < run.tasks; ++task) take(task);
+}
+
 // Takes tasks of the run until none is left or another run has begun.
 void WorkerPool::work(const Run& run, int worker) {
+  if (run.tasks <= kOwnedTasks) {
+    workOwnedFirst(run, worker);
+    return;
+  }
   constexpr std::uint64_t kTaskBits = 0xffffffffU;
   for (;;) {
     std::uint64_t claim = claim_.load();
     do {
       if ((claim >> 32) != run.generation || static_cast<int>(claim & kTaskBits) >= run.tasks) return;
     } while (!claim_.compare_exchange_weak(claim, claim + 1));
-    {
-      const TaskScope scope(this, worker);
-      try {
-        (*run.body)(static_cast<int>(claim & kTaskBits), worker);
-      } catch (...) {
-        std::lock_guard lock(mutex_);
-        if (!failure_) failure_ = std::current_exception();
-      }
-    }
-    if (++finished_ == run.tasks) {
-      std::lock_guard lock(mutex_);
-      done_.notify_all();
-    }
+    runTask(run, static_cast<int>(claim & kTaskBits), worker);
   }
 }
 
@@ -132,7 +156,7 @@ void WorkerPool::run(int tasks, const std::function<void(int, int)>& body) {
   Run run;
   {
     std::lock_guard lock(mutex_);
-    run = {generation_ + 1, tasks, &body};
+    run = {generation_ + 1, ++serial_, tasks, &body};
     run_ = run;
     failure_ = nullptr;
     finished_ = 0;

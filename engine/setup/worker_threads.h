@@ -32,6 +32,12 @@ class WorkerPool {
   int size() const { return static_cast<int>(workers_.size()) + 1; }
   bool spins() const { return spins_; }
 
+  // Runs of at most this many tasks give each thread its own share first
+  // (tasks worker, worker + size(), ...), then let it take what the others
+  // left: a loop over the same ranges finds its data in the cache of the
+  // thread that touched it last.
+  static constexpr int kOwnedTasks = 4096;
+
   // Runs body(task, worker) for every task in 0..tasks-1, each exactly once,
   // worker in 0..size()-1 naming the thread (for its scratch storage), and
   // returns when all are done. An exception from a task is rethrown here.
@@ -42,12 +48,15 @@ class WorkerPool {
   // What a worker copies of a run when it joins it.
   struct Run {
     unsigned generation = 0;
+    std::uint64_t serial = 0;  // as generation, but never wraps
     int tasks = 0;
     const std::function<void(int, int)>* body = nullptr;
   };
 
   void serve(int worker);
   void work(const Run& run, int worker);
+  void workOwnedFirst(const Run& run, int worker);
+  void runTask(const Run& run, int task, int worker);
 
   const bool spins_;
   std::vector<std::thread> workers_;
@@ -59,6 +68,11 @@ class WorkerPool {
   // a worker that joins a run late claims no task of the next.
   std::atomic<std::uint64_t> claim_{0};
   std::atomic<int> finished_{0};
+  // Per task of a run of at most kOwnedTasks: the serial of the run that
+  // last took it. All tasks of a run are taken before it ends, so a worker
+  // that joins a run late finds none left older than its run.
+  std::unique_ptr<std::atomic<std::uint64_t>[]> taken_;
+  std::uint64_t serial_ = 0;  // under the mutex
   std::atomic<unsigned> generation_{0};  // changed under the mutex; read without it while spinning
   std::atomic<bool> stopping_{false};
   std::exception_ptr failure_;

@@ -54,7 +54,9 @@ TEST(WorkerPoolTest, EveryTaskRunsExactlyOnceWhateverTheSizes) {
     const int threads = c.threads;
     WorkerPool pool(threads, c.cpus);
     EXPECT_EQ(pool.spins(), threads <= c.cpus);
-    for (int tasks : {0, 1, 2, 17}) {
+    // Runs again of the same size, smaller after larger, and past the runs
+    // whose threads take their own share first.
+    for (int tasks : {0, 1, 2, 17, 17, 3, WorkerPool::kOwnedTasks, WorkerPool::kOwnedTasks + 1, 17}) {
       std::vector<std::atomic<int>> runs(static_cast<std::size_t>(tasks));
       pool.run(tasks, [&](int task, int worker) {
         EXPECT_GE(worker, 0);
