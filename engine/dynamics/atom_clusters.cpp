@@ -65,9 +65,38 @@ int binOf(double u, double low, double width, int bins) {
 
 struct Cluster {
   std::uint64_t key;
-  int column;
   int first;  // index into the column-sorted atoms
+  int count;
 };
+
+// Cuts one column's atoms, sorted along z, into clusters: the length of the
+// cluster starting at each position, 0 elsewhere; returns how many. Atoms
+// that share a centre (a group) lie next to each other in that order, and a
+// group of up to four that does not fit in what is left of a cluster starts
+// the next one: a cluster of whole groups has a box of its few centres, and
+// its pairs with another cluster are mostly all within the cutoff or all
+// beyond it. Without groups every run is one atom and the clusters are fours.
+int cutColumn(std::span<const int> atoms, std::span<const double> x, std::span<const double> y,
+              std::span<const double> z, std::span<std::uint8_t> length) {
+  const auto same_centre = [&](int a, int b) {
+    return x[at(a)] == x[at(b)] && y[at(a)] == y[at(b)] && z[at(a)] == z[at(b)];
+  };
+  int clusters = 0, open = -1, fill = 0;
+  for (std::size_t pos = 0; pos < atoms.size();) {
+    std::size_t run = 1;
+    while (pos + run < atoms.size() && same_centre(atoms[pos], atoms[pos + run])) ++run;
+    if (run <= kClusterSize && fill + static_cast<int>(run) > kClusterSize) fill = 0;
+    for (std::size_t k = 0; k < run; ++k, ++pos) {
+      if (fill == 0) {
+        open = static_cast<int>(pos);
+        ++clusters;
+      }
+      length[at(open)] = static_cast<std::uint8_t>(++fill);
+      if (fill == kClusterSize) fill = 0;
+    }
+  }
+  return clusters;
+}
 
 // Columns per task of the layout's per-column work.
 constexpr int kColumnsPerTask = 64;
@@ -134,13 +163,15 @@ ClusterLayout makeClusterLayout(std::span<const double> x, std::span<const doubl
     for (int atom = first; atom <= last; ++atom) order[at(fill[at(column[at(atom)])]++)] = atom;
   });
   const auto by_z = [&](int a, int c) { return z[at(a)] != z[at(c)] ? z[at(a)] < z[at(c)] : a < c; };
-  // A column's clusters, counted as it is sorted.
+  // A column's clusters, cut and counted as it is sorted.
   std::vector<int> column_clusters(at(columns + 1), 0);
+  std::vector<std::uint8_t> cluster_length(at(atoms), 0);
   runOverRanges(pool, 0, columns - 1, kColumnsPerTask, [&](int first, int last) {
     for (int c = first; c <= last; ++c) {
       const auto from = order.begin() + column_start[at(c)], to = order.begin() + column_start[at(c + 1)];
       std::sort(from, to, by_z);
-      column_clusters[at(c + 1)] = static_cast<int>((to - from + kClusterSize - 1) / kClusterSize);
+      column_clusters[at(c + 1)] = cutColumn(std::span<const int>(from, to), x, y, z,
+                                             std::span(cluster_length).subspan(at(column_start[at(c)])));
     }
   });
   for (int c = 0; c < columns; ++c) column_clusters[at(c + 1)] += column_clusters[at(c)];
@@ -148,9 +179,11 @@ ClusterLayout makeClusterLayout(std::span<const double> x, std::span<const doubl
   runOverRanges(pool, 0, columns - 1, kColumnsPerTask, [&](int first, int last) {
     for (int col = first; col <= last; ++col) {
       auto cluster = at(column_clusters[at(col)]);
-      for (int atom = column_start[at(col)]; atom < column_start[at(col + 1)]; atom += kClusterSize) {
+      for (int atom = column_start[at(col)]; atom < column_start[at(col + 1)]; ++atom) {
+        const int length = cluster_length[at(atom)];
+        if (length == 0) continue;
         const int iz = binOf(z[at(order[at(atom)])], b.low[2], b.length[2] / bins[2], bins[2]);
-        clusters[cluster++] = {mortonOf(col % bins[0], col / bins[0], iz), col, atom};
+        clusters[cluster++] = {mortonOf(col % bins[0], col / bins[0], iz), atom, length};
       }
     }
   });
@@ -162,8 +195,7 @@ ClusterLayout makeClusterLayout(std::span<const double> x, std::span<const doubl
   runOverRanges(pool, 0, layout.clusters - 1, kAtomsPerTask / kClusterSize, [&](int first, int last) {
     for (auto c = at(first); c <= at(last); ++c) {
       const auto from = at(clusters[c].first);
-      const auto to = std::min(from + kClusterSize, at(column_start[at(clusters[c].column + 1)]));
-      for (std::size_t lane = 0; lane < to - from; ++lane) {
+      for (std::size_t lane = 0; lane < at(clusters[c].count); ++lane) {
         const int atom = order[from + lane];
         const auto slot = c * kClusterSize + lane;
         layout.atom_of_slot[slot] = atom;

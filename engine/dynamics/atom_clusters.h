@@ -2,10 +2,11 @@
 // Atoms gathered into clusters of four that lie close together, for the
 // cluster-pair non-bonded path. Columns of about a cluster's width are cut
 // across the atoms' centres; each column is sorted along z and cut into
-// fours, and the clusters are ordered along a space-filling (Morton) curve
-// of their cells, so that consecutive clusters, and so the blocks of them
-// that one thread works on, stay together in space. A column's last cluster
-// is filled up with empty slots.
+// fours, a group of up to four atoms that share a centre kept whole in one
+// cluster, and the clusters are ordered along a space-filling (Morton)
+// curve of their cells, so that consecutive clusters, and so the blocks of
+// them that one thread works on, stay together in space. A cluster a group
+// did not fit in, and a column's last, is filled up with empty slots.
 
 #include <array>
 #include <span>

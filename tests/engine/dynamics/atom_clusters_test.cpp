@@ -158,4 +158,58 @@ TEST(AtomClustersTest, TheLayoutIsTheSameForEveryThreadCount) {
   }
 }
 
+// Atoms that share a centre (a group: a water's three atoms all at its
+// oxygen) stay in one cluster when the group has at most four, so that a
+// cluster's box is that of its few centres; a larger group fills clusters
+// as it goes. Sizes 3, 1, 2, 4 and 6 in turn, the layout one for every
+// thread count.
+TEST(AtomClustersTest, AGroupOfUpToFourSharesOneCluster) {
+  const std::array<int, 5> sizes = {3, 1, 2, 4, 6};
+  const Points centres = scattered(2000, 40.0);
+  Points p;
+  std::vector<int> group_of(1, 0), group_size;
+  for (auto& a : p.axis) a.assign(1, 0.0);
+  for (int g = 1; g <= centres.count; ++g) {
+    const int size = sizes[at(g % 5)];
+    group_size.push_back(size);
+    for (int k = 0; k < size; ++k) {
+      for (std::size_t d = 0; d < 3; ++d) p.axis[d].push_back(centres.axis[d][at(g)]);
+      group_of.push_back(g - 1);
+    }
+  }
+  p.count = static_cast<int>(group_of.size()) - 1;
+  ClusterSpace cell;
+  cell.periodic = true;
+  cell.edge = {40.0, 40.0, 40.0};
+  const ClusterLayout layout = layoutOf(p, cell);
+  expectAPermutation(layout, p.count, "groups");
+  std::vector<int> cluster_of_group(group_size.size(), -1);
+  for (int k = 1; k <= p.count; ++k) {
+    const auto g = at(group_of[at(k)]);
+    if (group_size[g] > 4) continue;
+    const int cluster = layout.slot_of_atom[at(k)] / 4;
+    if (cluster_of_group[g] < 0) cluster_of_group[g] = cluster;
+    EXPECT_EQ(cluster, cluster_of_group[g]) << "atom " << k << " of a group of " << group_size[g];
+  }
+  vlt::engine::WorkerPool pool(3, 3);
+  const ClusterLayout threaded = vlt::engine::makeClusterLayout(p.axis[0], p.axis[1], p.axis[2], p.count, cell, pool);
+  EXPECT_EQ(threaded.atom_of_slot, layout.atom_of_slot);
+}
+
+// A box of three-atom groups gets one group a cluster.
+TEST(AtomClustersTest, ThreeAtomGroupsTakeOneClusterEach) {
+  const Points centres = scattered(500, 25.0);
+  Points p;
+  for (auto& a : p.axis) a.assign(1, 0.0);
+  for (int g = 1; g <= centres.count; ++g) {
+    for (int k = 0; k < 3; ++k) {
+      for (std::size_t d = 0; d < 3; ++d) p.axis[d].push_back(centres.axis[d][at(g)]);
+    }
+  }
+  p.count = 3 * centres.count;
+  const ClusterLayout layout = layoutOf(p, ClusterSpace{});
+  expectAPermutation(layout, p.count, "three-atom groups");
+  EXPECT_EQ(layout.clusters, centres.count);
+}
+
 }  // namespace
