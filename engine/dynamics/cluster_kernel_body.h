@@ -52,7 +52,7 @@ struct ClusterKernel {
   struct Constants {
     V zero, minus_zero, one, m2, m12, fconst, cscale, shift, off2, cut2, cut;
     V c[6], dc[5], f[8], df[7];  // polynomials in rc - cut
-    V edge[3], nedge[3], half[3], nhalf[3];
+    V edge[3], per_edge[3];
   };
 
   // The pair tables, held apart from the arguments so that the pair loop
@@ -64,9 +64,10 @@ struct ClusterKernel {
     const double* __restrict eps_14;
   };
 
-  // One part's first-cluster atoms, each over four lanes.
+  // One part's first-cluster atoms, each over four lanes; the charge
+  // times the electric constant, taken once for all the atom's pairs.
   struct First {
-    V c[3], d[3], q, mol;
+    V c[3], d[3], qf, mol;
     I row;
   };
 
@@ -100,14 +101,12 @@ struct ClusterKernel {
     for (int i = 0; i < 7; ++i) k.df[i] = L::splat(a.df[i]);
     for (int d = 0; d < 3; ++d) {
       k.edge[d] = L::splat(a.edge[d]);
-      k.nedge[d] = L::splat(-a.edge[d]);
-      k.half[d] = L::splat(a.half[d]);
-      k.nhalf[d] = L::splat(-a.half[d]);
+      k.per_edge[d] = L::splat(a.edge[d] > 0.0 ? 1.0 / a.edge[d] : 0.0);
     }
     return k;
   }
 
-  VLT_KERNEL_INLINE static First first(const ClusterKernelArgs& a, int slot) {
+  VLT_KERNEL_INLINE static First first(const ClusterKernelArgs& a, const Constants& k, int slot) {
     const auto spread = [slot](const double* v) { return L::first(v + slot); };
     First h;
     h.c[0] = spread(a.cx);
@@ -118,7 +117,7 @@ struct ClusterKernel {
       h.d[1] = spread(a.dy);
       h.d[2] = spread(a.dz);
     }
-    h.q = spread(a.q);
+    h.qf = spread(a.q) * k.fconst;
     h.mol = spread(a.mol);
     h.row = L::firstRow(a.type + slot, a.types);
     return h;
@@ -163,12 +162,11 @@ struct ClusterKernel {
   VLT_KERNEL_INLINE static V wrap(const Constants& k, const ClusterKernelArgs& a, V d, int axis) {
     if constexpr (kWrap == Wrap::none) return d;
     if constexpr (kWrap == Wrap::fully) return wrapFully(a, d, axis);
-    // d - edge beyond half, d - (-edge) (the bits of d + edge) below minus
-    // half, else d - 0 (the bits of d, a negative zero too): one
-    // subtraction and one choice fewer than choosing among d - edge,
-    // d + edge and d.
-    const V below = L::zeroUnless(L::lt(d, k.nhalf[axis]), k.nedge[axis]);
-    return d - L::select(L::gt(d, k.half[axis]), k.edge[axis], below);
+    // d less the nearest whole number of edges, rounded once: d - edge, d
+    // + edge or d itself, in three operations instead of two tests, two
+    // choices and a subtraction. Only a separation within a rounding of
+    // half an edge may take the other image, as far from the atom.
+    return L::fnma(k.edge[axis], L::round(d * k.per_edge[axis]), d);
   }
 
   static constexpr int kChunk = 64;  // entries tested at a time
@@ -241,7 +239,7 @@ struct ClusterKernel {
     const I cell = L::add(i.row, j.type);
     V rv2 = L::gather(tables.rv2, cell);
     V eps = L::gather(tables.eps, cell);
-    V fik = i.q * j.q * k.fconst;
+    V fik = i.qf * j.q;
     if (vdw14 != 0) {
       const M v14 = L::bits(vdw14);
       rv2 = L::select(v14, L::gather(tables.rv2_14, cell), rv2);
@@ -357,7 +355,7 @@ struct ClusterKernel {
       const int end = a.entry_start[c + 1];
       if (begin == end) continue;
       First parts[kParts];
-      for (int p = 0; p < kParts; ++p) parts[p] = first(a, c * kClusterSize + p * kSlotsPerPart);
+      for (int p = 0; p < kParts; ++p) parts[p] = first(a, k, c * kClusterSize + p * kSlotsPerPart);
       const ClusterSpecial* specials = a.specials + a.special_start[c];
       Sums sums;
       for (auto& g : sums.energy) {

@@ -56,6 +56,8 @@ struct Lanes {
   static I add(I a, I b) { return {_mm_add_epi32(a.v, b.v)}; }
   static V gather(const double* table, I index) { return {_mm256_i32gather_pd(table, index.v, 8)}; }
   static V sqrt(V a) { return {_mm256_sqrt_pd(a.v)}; }
+  // To the nearest integer, ties to even, as std::nearbyint rounds.
+  static V round(V a) { return {_mm256_round_pd(a.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)}; }
   // a * b + c, a * b - c and c - a * b, rounded once, as std::fma rounds them.
   static V fma(V a, V b, V c) { return {_mm256_fmadd_pd(a.v, b.v, c.v)}; }
   static V fms(V a, V b, V c) { return {_mm256_fmsub_pd(a.v, b.v, c.v)}; }

@@ -78,6 +78,11 @@ struct Lanes {
     for (double& v : a.v) v = __builtin_sqrt(v);
     return a;
   }
+  // To the nearest integer, ties to even (the rounding mode the engine runs in).
+  static V round(V a) {
+    for (double& v : a.v) v = std::nearbyint(v);
+    return a;
+  }
   // a * b + c, a * b - c and c - a * b, rounded once: the wide kernels'
   // fused multiply-adds, bit for bit (in software where the processor has
   // none).
