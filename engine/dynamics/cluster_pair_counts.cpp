@@ -30,7 +30,7 @@ double wrapped(const ClusterKernelArgs& a, double d, int axis) {
     wrapIntoEdge(d, edge, half);
     return d;
   }
-  return d > half ? d - edge : (d < -half ? d + edge : d);
+  return std::fma(-edge, std::nearbyint(d * (1.0 / edge)), d);
 }
 
 // The pairs (bit ii * 4 + jj) of clusters c and k whose centres lie within the cutoff.
