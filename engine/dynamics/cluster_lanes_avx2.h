@@ -68,7 +68,6 @@ struct Lanes {
     return {_mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(kBits[lanes & 15U])))};
   }
   static M gt(V a, V b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
-  static M lt(V a, V b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)}; }
   static M le(V a, V b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ)}; }
   static M ne(V a, V b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_NEQ_OQ)}; }
   static bool any(M a) { return _mm256_movemask_pd(a.m) != 0; }

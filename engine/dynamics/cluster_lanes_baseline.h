@@ -108,9 +108,6 @@ struct Lanes {
   static M gt(V a, V b) {
     return compare(a, b, [](double x, double y) { return x > y; });
   }
-  static M lt(V a, V b) {
-    return compare(a, b, [](double x, double y) { return x < y; });
-  }
   static M le(V a, V b) {
     return compare(a, b, [](double x, double y) { return x <= y; });
   }
