@@ -37,10 +37,11 @@ struct ClusterKernelArgs {
   int groups;               // 1 when some atom's centre is another atom
 
   int types;
-  const double* rv2;  // [type_a * types + type_b], symmetric
+  // [type_a * types + type_b], symmetric; the 1-4 values at one_four
+  // further on
+  const double* rv2;
   const double* eps;
-  const double* rv2_14;
-  const double* eps_14;
+  int one_four;
 
   // The separations wrap as the plain loop wraps them: once by an edge
   // while the atoms spread over no more than 1.25 edges, else by as many

@@ -60,8 +60,6 @@ struct ClusterKernel {
   struct Tables {
     const double* __restrict rv2;
     const double* __restrict eps;
-    const double* __restrict rv2_14;
-    const double* __restrict eps_14;
   };
 
   // One part's first-cluster atoms, each over four lanes; the charge
@@ -198,33 +196,88 @@ struct ClusterKernel {
     return value;
   }
 
-  // The pairs of part p that pass, added to the sums and the entry's
-  // second-cluster share; false when none passes.
-  VLT_KERNEL_INLINE static bool part(const Constants& k, const Tables& tables, const ClusterKernelArgs& a,
-                                     const First& i, const Second& j, int p, unsigned interact, unsigned vdw14,
-                                     unsigned chg14, Sums& sums, V (&share)[kSums][kForces]) {
-    const V xc[3] = {wrap(k, a, i.c[0] - j.c[0], 0), wrap(k, a, i.c[1] - j.c[1], 1), wrap(k, a, i.c[2] - j.c[2], 2)};
-    // Unfused, as the plain loop takes it: both loops must find the same
-    // pairs inside the cutoff.
-    const V rc2 = xc[0] * xc[0] + xc[1] * xc[1] + xc[2] * xc[2];
-    const M in = L::bits(interact) & L::le(rc2, k.off2);
-    if (!L::any(in)) return false;
-    V xr[3];
-    V r2 = rc2;
-    if (kGroups) {
-  #pragma GCC unroll 3
-      for (int d = 0; d < 3; ++d) xr[d] = xc[d] + (i.d[d] - j.d[d]);
-      r2 = L::fma(xr[2], xr[2], L::fma(xr[1], xr[1], xr[0] * xr[0]));
+  // Up to kBatch entries at a time go through three passes: their parts'
+  // separations, with the pairs inside the cutoff packed one after another;
+  // the pair terms of the packed pairs, in whole vectors; and the sums,
+  // part by part in list order, from the terms spread back to their lanes.
+  // The costly terms then fill every lane and take no branch on the data
+  // of a part, while every pair gets the very operations, and the sums the
+  // very order, of a pass over the parts one by one.
+  static constexpr int kBatch = 16;
+  static constexpr int kRoom = kBatch * 16 + kLanes;  // a whole vector past the last pair
+
+  struct Batch {
+    V xc[kBatch][kParts][3];                // the centres' separations
+    V xr[kGroups ? kBatch : 1][kParts][3];  // the atoms' separations (groups)
+    unsigned inside[kBatch][kParts];        // the part's lanes that count
+    int start[kBatch][kParts];              // where its packed pairs begin
+    // per packed pair: what its terms take...
+    alignas(64) double r2[kRoom];
+    alignas(64) double rc2[kGroups ? kRoom : 1];
+    alignas(64) double fik[kRoom];
+    alignas(64) std::int32_t cell[kRoom];
+    // ...and its terms; without groups de_r holds the atom's and the
+    // centre's slope added
+    alignas(64) double vdw[kRoom];
+    alignas(64) double chg[kRoom];
+    alignas(64) double de_r[kRoom];
+    alignas(64) double dc[kGroups ? kRoom : 1];
+  };
+
+  // The separations of entry t's parts, their pairs inside the cutoff
+  // packed from n on; returns the new count.
+  VLT_KERNEL_INLINE static int separations(const Constants& k, const ClusterKernelArgs& a, const First (&parts)[kParts],
+                                           const ClusterPairEntry& pair, const ClusterSpecial* specials, int t,
+                                           int n, Batch& b) {
+    const Second j = second(a, pair.k * kClusterSize);
+    const ClusterSpecial special = pair.special == 0 ? ClusterSpecial{0, 0} : specials[pair.special - 1];
+#pragma GCC unroll 4
+    for (int p = 0; p < kParts; ++p) {
+      const First& i = parts[p];
+      const unsigned shift = static_cast<unsigned>(kLanes * p);
+      const unsigned mask = (1U << kLanes) - 1U;
+      V(&xc)[3] = b.xc[t][p];
+#pragma GCC unroll 3
+      for (int d = 0; d < 3; ++d) xc[d] = wrap(k, a, i.c[d] - j.c[d], d);
+      // Unfused, as the plain loop takes it: both loops must find the same
+      // pairs inside the cutoff.
+      const V rc2 = xc[0] * xc[0] + xc[1] * xc[1] + xc[2] * xc[2];
+      const unsigned inside = L::laneBits(L::bits((pair.interact >> shift) & mask) & L::le(rc2, k.off2));
+      V r2 = rc2;
+      if (kGroups) {
+        V(&xr)[3] = b.xr[t][p];
+#pragma GCC unroll 3
+        for (int d = 0; d < 3; ++d) xr[d] = xc[d] + (i.d[d] - j.d[d]);
+        r2 = L::fma(xr[2], xr[2], L::fma(xr[1], xr[1], xr[0] * xr[0]));
+        L::compress(b.rc2 + n, rc2, inside);
+      }
+      V fik = i.qf * j.q;
+      I cell = L::add(i.row, j.type);
+      if (pair.special != 0) {
+        fik = L::select(L::bits((special.chg14 >> shift) & mask), fik * k.cscale, fik);
+        cell = L::offsetWhere(cell, (special.vdw14 >> shift) & mask, a.one_four);
+      }
+      b.inside[t][p] = inside;
+      b.start[t][p] = n;
+      L::compress(b.r2 + n, r2, inside);
+      L::compress(b.fik + n, fik, inside);
+      L::compressIndex(b.cell + n, cell, inside);
+      n += __builtin_popcount(inside);
     }
-    const M tapered = in & L::gt(rc2, k.cut2);
+    return n;
+  }
+
+  // The terms of packed pairs s .. s + kLanes - 1.
+  VLT_KERNEL_INLINE static void pairTerms(const Constants& k, const Tables& tables, int s, Batch& b) {
+    const V r2 = L::load(b.r2 + s);
+    const V rc2 = kGroups ? L::load(b.rc2 + s) : r2;
+    const M tapered = L::gt(rc2, k.cut2);
     const bool any_tapered = L::any(tapered);
-    // Pairs that do not count get a harmless separation.
-    const V r2s = L::select(in, r2, k.one);
-    const V r = L::sqrt(r2s);
+    const V r = L::sqrt(r2);
     // The centre distance where tapered, else 1 (without groups the atom
     // distance). With groups both reciprocals come from one division, which
     // leaves 1/r exact in a lane without taper: no lane depends on its
-    // neighbours in a part.
+    // neighbours.
     const V c1 = kGroups ? (any_tapered ? L::sqrt(L::select(tapered, rc2, k.one)) : k.one) : r;
     V rinv, c1inv;
     if (kGroups) {
@@ -236,16 +289,10 @@ struct ClusterKernel {
       c1inv = rinv;
     }
     const V rinv2 = rinv * rinv;
-    const I cell = L::add(i.row, j.type);
-    V rv2 = L::gather(tables.rv2, cell);
-    V eps = L::gather(tables.eps, cell);
-    V fik = i.qf * j.q;
-    if (vdw14 != 0) {
-      const M v14 = L::bits(vdw14);
-      rv2 = L::select(v14, L::gather(tables.rv2_14, cell), rv2);
-      eps = L::select(v14, L::gather(tables.eps_14, cell), eps);
-    }
-    if (chg14 != 0) fik = L::select(L::bits(chg14), fik * k.cscale, fik);
+    const I cell = L::loadIndex(b.cell + s);
+    const V rv2 = L::gather(tables.rv2, cell);
+    const V eps = L::gather(tables.eps, cell);
+    const V fik = L::load(b.fik + s);
     const V ratio = rv2 * rinv2;
     const V p6 = ratio * ratio * ratio;
     const V p12 = p6 * p6;
@@ -266,58 +313,98 @@ struct ClusterKernel {
       chg = L::select(tapered, L::fma(chg, taper, fik * trans), chg);
       vdw = L::select(tapered, vdw * taper, vdw);
     }
-    vdw = L::zeroUnless(in, vdw);
-    chg = L::zeroUnless(in, chg);
-    const V de_r = L::zeroUnless(in, de * rinv2);
-    V (&energy)[kEnergies] = sums.energy[p % kSums];
-    V (&force)[kForces] = sums.force[p];
-    V (&mine)[kForces] = share[p % kSums];
-    energy[0] = energy[0] + vdw;
-    energy[1] = energy[1] + chg;
-    energy[2] = energy[2] + L::zeroUnless(L::ne(i.mol, j.mol), vdw + chg);
+    const V de_r = de * rinv2;
+    L::store(b.vdw + s, vdw);
+    L::store(b.chg + s, chg);
     if (kGroups) {
-  #pragma GCC unroll 3
-      for (int d = 0; d < 3; ++d) {
-        const V atom = xr[d] * de_r;
-        const V centre = xc[d] * dc;
-        force[d] = force[d] + atom;
-        force[3 + d] = force[3 + d] + centre;
-        mine[d] = mine[d] + atom;
-        mine[3 + d] = mine[3 + d] + centre;
-        energy[3 + d] = energy[3 + d] + L::fma(xc[d], centre, xr[d] * atom);
-      }
+      L::store(b.de_r + s, de_r);
+      L::store(b.dc + s, dc);
     } else {
-      const V both = de_r + dc;
-  #pragma GCC unroll 3
-      for (int d = 0; d < 3; ++d) {
-        const V g = xc[d] * both;
-        force[d] = force[d] + g;
-        mine[d] = mine[d] + g;
-        energy[3 + d] = L::fma(xc[d], g, energy[3 + d]);
+      L::store(b.de_r + s, de_r + dc);
+    }
+  }
+
+  // Entry t's parts added to the sums and to its second cluster's slots;
+  // false when no pair of it counts.
+  VLT_KERNEL_INLINE static bool addEntry(const Constants& k, const ClusterKernelArgs& a, const First (&parts)[kParts],
+                                         const ClusterPairEntry& pair, int t, const Batch& b, Sums& sums,
+                                         ClusterBlockScratch& s) {
+    // From -0, which adding leaves every value as it is: the first part's
+    // sums need no addition.
+    V share[kSums][kForces];
+    for (auto& g : share) {
+      for (V& f : g) f = k.minus_zero;
+    }
+    const V j_mol = L::second(a.mol + pair.k * kClusterSize);
+    bool any = false;
+#pragma GCC unroll 4
+    for (int p = 0; p < kParts; ++p) {
+      const unsigned inside = b.inside[t][p];
+      if (inside == 0) continue;
+      any = true;
+      const int from = b.start[t][p];
+      const V vdw = L::expand(b.vdw + from, inside);
+      const V chg = L::expand(b.chg + from, inside);
+      const V(&xc)[3] = b.xc[t][p];
+      V(&energy)[kEnergies] = sums.energy[p % kSums];
+      V(&force)[kForces] = sums.force[p];
+      V(&mine)[kForces] = share[p % kSums];
+      energy[0] = energy[0] + vdw;
+      energy[1] = energy[1] + chg;
+      energy[2] = energy[2] + L::zeroUnless(L::ne(parts[p].mol, j_mol), vdw + chg);
+      if (kGroups) {
+        const V de_r = L::expand(b.de_r + from, inside);
+        const V dc = L::expand(b.dc + from, inside);
+        const V(&xr)[3] = b.xr[t][p];
+#pragma GCC unroll 3
+        for (int d = 0; d < 3; ++d) {
+          const V atom = xr[d] * de_r;
+          const V centre = xc[d] * dc;
+          force[d] = force[d] + atom;
+          force[3 + d] = force[3 + d] + centre;
+          mine[d] = mine[d] + atom;
+          mine[3 + d] = mine[3 + d] + centre;
+          energy[3 + d] = energy[3 + d] + L::fma(xc[d], centre, xr[d] * atom);
+        }
+      } else {
+        const V both = L::expand(b.de_r + from, inside);
+#pragma GCC unroll 3
+        for (int d = 0; d < 3; ++d) {
+          const V g = xc[d] * both;
+          force[d] = force[d] + g;
+          mine[d] = mine[d] + g;
+          energy[3 + d] = L::fma(xc[d], g, energy[3 + d]);
+        }
       }
+    }
+    if (!any) return false;
+    double* const targets[6] = {s.gx, s.gy, s.gz, s.cgx, s.cgy, s.cgz};
+    for (int q = 0; q < kForces; ++q) {
+      V shares[kSums];
+      for (int g = 0; g < kSums; ++g) shares[g] = share[g][q];
+      L::subtractShares(targets[q] + pair.k * kClusterSize, shares);
     }
     return true;
   }
 
-  // One entry's parts; false when no pair passes. Compiled apart for the
-  // entries without 1-4 pairs, most of them, which then test no 1-4 mask.
-  template <bool kSpecial>
-  VLT_KERNEL_INLINE static bool entryParts(const Constants& k, const Tables& tables, const ClusterKernelArgs& a,
-                                           const First (&parts)[kParts], const Second& j, unsigned interacts,
-                                           ClusterSpecial special, Sums& sums, V (&share)[kSums][kForces]) {
-    bool any = false;
-    // Unrolled, so that each part's sums stay in registers.
-#pragma GCC unroll 4
-    for (int p = 0; p < kParts; ++p) {
-      const unsigned shift = static_cast<unsigned>(kLanes * p);
-      const unsigned mask = (1U << kLanes) - 1U;
-      const unsigned interact = (interacts >> shift) & mask;
-      if (interact == 0) continue;
-      const unsigned vdw14 = kSpecial ? (special.vdw14 >> shift) & mask : 0U;
-      const unsigned chg14 = kSpecial ? (special.chg14 >> shift) & mask : 0U;
-      any = part(k, tables, a, parts[p], j, p, interact, vdw14, chg14, sums, share) || any;
+  // The kept entries of one batch through all three passes.
+  static void runBatch(const Constants& k, const Tables& tables, const ClusterKernelArgs& a,
+                       const First (&parts)[kParts], const ClusterPairEntry* entries, const int* kept, int count,
+                       const ClusterSpecial* specials, Batch& b, Sums& sums, ClusterBlockScratch& s) {
+    int n = 0;
+    for (int t = 0; t < count; ++t) n = separations(k, a, parts, entries[kept[t]], specials, t, n, b);
+    // Harmless values in the lanes past the last pair.
+    for (int l = n; l < n + kLanes; ++l) {
+      b.r2[l] = 1.0;
+      if (kGroups) b.rc2[l] = 1.0;
+      b.fik[l] = 0.0;
+      b.cell[l] = 0;
     }
-    return any;
+    for (int from = 0; from < n; from += kLanes) pairTerms(k, tables, from, b);
+    for (int t = 0; t < count; ++t) {
+      const ClusterPairEntry& pair = entries[kept[t]];
+      if (addEntry(k, a, parts, pair, t, b, sums, s)) touch(s, pair.k);
+    }
   }
 
   VLT_KERNEL_INLINE static void touch(ClusterBlockScratch& s, int cluster) {
@@ -348,8 +435,8 @@ struct ClusterKernel {
 
   static void run(const ClusterKernelArgs& a, int first_cluster, int last_cluster, ClusterBlockScratch& s) {
     const Constants k = constantsOf(a);
-    const Tables tables{a.rv2, a.eps, a.rv2_14, a.eps_14};
-    double* const targets[6] = {s.gx, s.gy, s.gz, s.cgx, s.cgy, s.cgz};
+    const Tables tables{a.rv2, a.eps};
+    Batch batch{};  // zeros, so that no lane ever reads an unset value
     for (int c = first_cluster; c < last_cluster; ++c) {
       const int begin = a.entry_start[c];
       const int end = a.entry_start[c + 1];
@@ -367,28 +454,9 @@ struct ClusterKernel {
       for (int chunk = begin; chunk < end; chunk += kChunk) {
         int kept[kChunk];
         const int near = nearEntries(a, c, chunk, end - chunk < kChunk ? end - chunk : kChunk, kept);
-        for (int t = 0; t < near; ++t) {
-          // A copy: the vector stores below may alias anything, so a
-          // reference would have its second cluster read again after each.
-          const ClusterPairEntry pair = a.entries[chunk + kept[t]];
-          const Second j = second(a, pair.k * kClusterSize);
-          // From -0, which adding leaves every value as it is: the first
-          // part's sums need no addition.
-          V share[kSums][kForces];
-          for (auto& g : share) {
-            for (V& f : g) f = k.minus_zero;
-          }
-          const bool any =
-              pair.special == 0
-                  ? entryParts<false>(k, tables, a, parts, j, pair.interact, ClusterSpecial{0, 0}, sums, share)
-                  : entryParts<true>(k, tables, a, parts, j, pair.interact, specials[pair.special - 1], sums, share);
-          if (!any) continue;
-          for (int q = 0; q < kForces; ++q) {
-            V shares[kSums];
-            for (int g = 0; g < kSums; ++g) shares[g] = share[g][q];
-            L::subtractShares(targets[q] + pair.k * kClusterSize, shares);
-          }
-          touch(s, pair.k);
+        for (int from = 0; from < near; from += kBatch) {
+          runBatch(k, tables, a, parts, a.entries + chunk, kept + from, near - from < kBatch ? near - from : kBatch,
+                   specials, batch, sums, s);
         }
       }
       finishFirst(c, sums, s);

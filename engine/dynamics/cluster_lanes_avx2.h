@@ -34,6 +34,35 @@ alignas(32) inline constexpr std::int64_t kBits[16][4] = {
     {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},   {0, -1, 0, -1},  {-1, -1, 0, -1},
     {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
 
+// Lane moves for packing the lanes a mask sets: for each four-bit mask,
+// the 32-bit elements that gather its set lanes to the front (compress) or
+// spread the front to its set lanes (spread), and the bytes that gather its
+// set 32-bit indices to the front.
+struct PackMoves {
+  std::int32_t compress[16][8];
+  std::int32_t spread[16][8];
+  std::int8_t compress_index[16][16];
+};
+
+constexpr PackMoves packMoves() {
+  PackMoves moves{};
+  for (unsigned m = 0; m < 16; ++m) {
+    int front = 0;
+    for (int l = 0; l < 4; ++l) {
+      if (((m >> l) & 1U) == 0) continue;
+      moves.compress[m][2 * front] = 2 * l;
+      moves.compress[m][2 * front + 1] = 2 * l + 1;
+      moves.spread[m][2 * l] = 2 * front;
+      moves.spread[m][2 * l + 1] = 2 * front + 1;
+      for (int byte = 0; byte < 4; ++byte) moves.compress_index[m][4 * front + byte] = static_cast<std::int8_t>(4 * l + byte);
+      ++front;
+    }
+  }
+  return moves;
+}
+
+alignas(32) inline constexpr PackMoves kPackMoves = packMoves();
+
 struct Lanes {
   using V = lanes_avx2::V;
   using M = lanes_avx2::M;
@@ -73,6 +102,31 @@ struct Lanes {
   static bool any(M a) { return _mm256_movemask_pd(a.m) != 0; }
   static V select(M m, V yes, V no) { return {_mm256_blendv_pd(no.v, yes.v, m.m)}; }
   static V zeroUnless(M m, V a) { return {_mm256_and_pd(m.m, a.v)}; }
+  static unsigned laneBits(M a) { return static_cast<unsigned>(_mm256_movemask_pd(a.m)); }
+  // The lanes of v that mask sets, in order, to p[0], p[1], ...; writes
+  // four doubles.
+  static void compress(double* p, V v, unsigned mask) {
+    const __m256i moves = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPackMoves.compress[mask & 15U]));
+    _mm256_storeu_pd(p, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v.v), moves)));
+  }
+  static void compressIndex(std::int32_t* p, I v, unsigned mask) {
+    const __m128i moves = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPackMoves.compress_index[mask & 15U]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(v.v, moves));
+  }
+  // p[0], p[1], ... to the lanes mask sets, 0 in the others; reads four
+  // doubles.
+  static V expand(const double* p, unsigned mask) {
+    const __m256i moves = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPackMoves.spread[mask & 15U]));
+    const __m256d spread = _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(_mm256_loadu_pd(p)), moves));
+    return zeroUnless(bits(mask), {spread});
+  }
+  static I loadIndex(const std::int32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+  // a plus offset in the lanes that mask sets
+  static I offsetWhere(I a, unsigned mask, int offset) {
+    const __m128i lanes = _mm_setr_epi32(static_cast<int>(mask & 1U), static_cast<int>((mask >> 1) & 1U),
+                                         static_cast<int>((mask >> 2) & 1U), static_cast<int>((mask >> 3) & 1U));
+    return {_mm_add_epi32(a.v, _mm_mullo_epi32(lanes, _mm_set1_epi32(offset)))};
+  }
   static V load(const double* p) { return {_mm256_loadu_pd(p)}; }
   static void store(double* p, V a) { _mm256_storeu_pd(p, a.v); }
   // dst[jj] -= s0[jj] + s1[jj]

@@ -69,6 +69,25 @@ struct Lanes {
   static bool any(M a) { return a.m != 0; }
   static V select(M m, V yes, V no) { return {_mm512_mask_blend_pd(m.m, no.v, yes.v)}; }
   static V zeroUnless(M m, V a) { return {_mm512_maskz_mov_pd(m.m, a.v)}; }
+  static unsigned laneBits(M a) { return a.m; }
+  // The lanes of v that mask sets, in order, to p[0], p[1], ...
+  static void compress(double* p, V v, unsigned mask) {
+    _mm512_mask_compressstoreu_pd(p, static_cast<__mmask8>(mask), v.v);
+  }
+  static void compressIndex(std::int32_t* p, I v, unsigned mask) {
+    _mm512_mask_compressstoreu_epi32(p, static_cast<__mmask16>(mask & 0xffU), _mm512_castsi256_si512(v.v));
+  }
+  // p[0], p[1], ... to the lanes mask sets, 0 in the others.
+  static V expand(const double* p, unsigned mask) {
+    return {_mm512_maskz_expandloadu_pd(static_cast<__mmask8>(mask), p)};
+  }
+  static I loadIndex(const std::int32_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
+  // a plus offset in the lanes that mask sets
+  static I offsetWhere(I a, unsigned mask, int offset) {
+    const __m512i wide = _mm512_castsi256_si512(a.v);
+    return {_mm512_castsi512_si256(
+        _mm512_mask_add_epi32(wide, static_cast<__mmask16>(mask & 0xffU), wide, _mm512_set1_epi32(offset)))};
+  }
   static V load(const double* p) { return {_mm512_loadu_pd(p)}; }
   static void store(double* p, V a) { _mm512_storeu_pd(p, a.v); }
   // dst[jj] -= s[jj] + s[4 + jj]

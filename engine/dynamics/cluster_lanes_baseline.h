@@ -123,6 +123,30 @@ struct Lanes {
     for (int l = 0; l < 4; ++l) a.v[l] = ((m.m >> l) & 1U) != 0 ? a.v[l] : 0.0;
     return a;
   }
+  static unsigned laneBits(M a) { return a.m; }
+  // The lanes of v that mask sets, in order, to p[0], p[1], ...
+  static void compress(double* p, V v, unsigned mask) {
+    for (int l = 0; l < 4; ++l) {
+      if (((mask >> l) & 1U) != 0) *p++ = v.v[l];
+    }
+  }
+  static void compressIndex(std::int32_t* p, I v, unsigned mask) {
+    for (int l = 0; l < 4; ++l) {
+      if (((mask >> l) & 1U) != 0) *p++ = v.v[l];
+    }
+  }
+  // p[0], p[1], ... to the lanes mask sets, 0 in the others.
+  static V expand(const double* p, unsigned mask) {
+    V v{};
+    for (int l = 0; l < 4; ++l) v.v[l] = ((mask >> l) & 1U) != 0 ? *p++ : 0.0;
+    return v;
+  }
+  static I loadIndex(const std::int32_t* p) { return secondIndex(p); }
+  // a plus offset in the lanes that mask sets
+  static I offsetWhere(I a, unsigned mask, int offset) {
+    for (int l = 0; l < 4; ++l) a.v[l] += ((mask >> l) & 1U) != 0 ? offset : 0;
+    return a;
+  }
   static V load(const double* p) { return second(p); }
   static void store(double* p, V a) {
     for (int l = 0; l < 4; ++l) p[l] = a.v[l];

@@ -50,7 +50,7 @@ struct PairSearchState {
   ClusterPairLists lists;
   std::array<std::vector<double>, 3> centre;  // [atom], wrapped into the cell
   ClusterSlots slots;
-  std::vector<double> rv2, eps, rv2_14, eps_14;
+  std::vector<double> rv2, eps;  // the plain values, then the 1-4 ones
   std::vector<ClusterWorker> workers;
   std::vector<ClusterBlockSums> blocks;
   ClusterKernelArgs args{};  // of the last evaluation, for counting its pairs
@@ -125,19 +125,23 @@ void wrapCentres(const AtomTable& atoms, const ClusterSpace& space, PairSearchSt
 }
 
 // Pair tables the same for (a, b) and (b, a), so that a pair's value does
-// not depend on which cluster holds which atom.
+// not depend on which cluster holds which atom; the 1-4 values follow the
+// others in one table, so that a 1-4 pair is only an offset of its cell.
 void symmetricTables(const AtomTable& atoms, PairSearchState& state) {
   const int t = atoms.types;
-  const auto make = [t](const std::vector<double>& from, std::vector<double>& to) {
-    to.assign(from.size(), 0.0);
+  const auto make = [t](const std::vector<double>& plain, const std::vector<double>& one_four,
+                        std::vector<double>& to) {
+    to.assign(2 * at(t * t), 0.0);
     for (int a = 0; a < t; ++a) {
-      for (int b = 0; b < t; ++b) to[at(a * t + b)] = from[at(std::min(a, b) * t + std::max(a, b))];
+      for (int b = 0; b < t; ++b) {
+        const std::size_t from = at(std::min(a, b) * t + std::max(a, b));
+        to[at(a * t + b)] = plain[from];
+        to[at(t * t + a * t + b)] = one_four[from];
+      }
     }
   };
-  make(atoms.rv2, state.rv2);
-  make(atoms.eps, state.eps);
-  make(atoms.rv2_14, state.rv2_14);
-  make(atoms.eps_14, state.eps_14);
+  make(atoms.rv2, atoms.rv2_14, state.rv2);
+  make(atoms.eps, atoms.eps_14, state.eps);
 }
 
 void sizeSlots(ClusterSlots& s, int slots, int clusters) {
@@ -206,8 +210,7 @@ ClusterKernelArgs kernelArgs(const Engine& e, const PairConstants& k, const Atom
   a.types = atoms.types;
   a.rv2 = state.rv2.data();
   a.eps = state.eps.data();
-  a.rv2_14 = state.rv2_14.data();
-  a.eps_14 = state.eps_14.data();
+  a.one_four = atoms.types * atoms.types;
   const ClusterSlots& s = state.slots;
   a.cx = s.cx.data();
   a.cy = s.cy.data();
