@@ -225,12 +225,14 @@ struct ClusterKernel {
   };
 
   // The separations of entry t's parts, their pairs inside the cutoff
-  // packed from n on; returns the new count.
+  // packed from n on; returns the new count. Compiled apart for the
+  // entries without 1-4 pairs, most of them, which then test no 1-4 mask.
+  template <bool kSpecial>
   VLT_KERNEL_INLINE static int separations(const Constants& k, const ClusterKernelArgs& a, const First (&parts)[kParts],
                                            const ClusterPairEntry& pair, const ClusterSpecial* specials, int t,
                                            int n, Batch& b) {
     const Second j = second(a, pair.k * kClusterSize);
-    const ClusterSpecial special = pair.special == 0 ? ClusterSpecial{0, 0} : specials[pair.special - 1];
+    const ClusterSpecial special = kSpecial ? specials[pair.special - 1] : ClusterSpecial{0, 0};
 #pragma GCC unroll 4
     for (int p = 0; p < kParts; ++p) {
       const First& i = parts[p];
@@ -242,7 +244,7 @@ struct ClusterKernel {
       // Unfused, as the plain loop takes it: both loops must find the same
       // pairs inside the cutoff.
       const V rc2 = xc[0] * xc[0] + xc[1] * xc[1] + xc[2] * xc[2];
-      const unsigned inside = L::laneBits(L::bits((pair.interact >> shift) & mask) & L::le(rc2, k.off2));
+      const unsigned inside = L::laneBits(L::le(rc2, k.off2)) & (pair.interact >> shift) & mask;
       V r2 = rc2;
       if (kGroups) {
         V(&xr)[3] = b.xr[t][p];
@@ -253,7 +255,7 @@ struct ClusterKernel {
       }
       V fik = i.qf * j.q;
       I cell = L::add(i.row, j.type);
-      if (pair.special != 0) {
+      if (kSpecial) {
         fik = L::select(L::bits((special.chg14 >> shift) & mask), fik * k.cscale, fik);
         cell = L::offsetWhere(cell, (special.vdw14 >> shift) & mask, a.one_four);
       }
@@ -392,7 +394,11 @@ struct ClusterKernel {
                        const First (&parts)[kParts], const ClusterPairEntry* entries, const int* kept, int count,
                        const ClusterSpecial* specials, Batch& b, Sums& sums, ClusterBlockScratch& s) {
     int n = 0;
-    for (int t = 0; t < count; ++t) n = separations(k, a, parts, entries[kept[t]], specials, t, n, b);
+    for (int t = 0; t < count; ++t) {
+      const ClusterPairEntry& pair = entries[kept[t]];
+      n = pair.special == 0 ? separations<false>(k, a, parts, pair, specials, t, n, b)
+                            : separations<true>(k, a, parts, pair, specials, t, n, b);
+    }
     // Harmless values in the lanes past the last pair.
     for (int l = n; l < n + kLanes; ++l) {
       b.r2[l] = 1.0;
