@@ -395,7 +395,9 @@ struct ClusterKernel {
                        const ClusterSpecial* specials, Batch& b, Sums& sums, ClusterBlockScratch& s) {
     int n = 0;
     for (int t = 0; t < count; ++t) {
-      const ClusterPairEntry& pair = entries[kept[t]];
+      // A copy: the vector stores below may alias anything, so a reference
+      // would have the entry read again after each.
+      const ClusterPairEntry pair = entries[kept[t]];
       n = pair.special == 0 ? separations<false>(k, a, parts, pair, specials, t, n, b)
                             : separations<true>(k, a, parts, pair, specials, t, n, b);
     }
@@ -406,9 +408,18 @@ struct ClusterKernel {
       b.fik[l] = 0.0;
       b.cell[l] = 0;
     }
-    for (int from = 0; from < n; from += kLanes) pairTerms(k, tables, from, b);
+    int from = 0;
+    for (; from < n; from += kLanes) pairTerms(k, tables, from, b);
+    // A spread reads a whole vector from a part's first packed pair: zeros
+    // past the last vector of terms.
+    for (int l = from; l < n + kLanes; ++l) {
+      b.vdw[l] = 0.0;
+      b.chg[l] = 0.0;
+      b.de_r[l] = 0.0;
+      if (kGroups) b.dc[l] = 0.0;
+    }
     for (int t = 0; t < count; ++t) {
-      const ClusterPairEntry& pair = entries[kept[t]];
+      const ClusterPairEntry pair = entries[kept[t]];
       if (addEntry(k, a, parts, pair, t, b, sums, s)) touch(s, pair.k);
     }
   }
@@ -442,7 +453,7 @@ struct ClusterKernel {
   static void run(const ClusterKernelArgs& a, int first_cluster, int last_cluster, ClusterBlockScratch& s) {
     const Constants k = constantsOf(a);
     const Tables tables{a.rv2, a.eps};
-    Batch batch{};  // zeros, so that no lane ever reads an unset value
+    Batch batch;
     for (int c = first_cluster; c < last_cluster; ++c) {
       const int begin = a.entry_start[c];
       const int end = a.entry_start[c + 1];
