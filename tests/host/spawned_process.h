@@ -60,6 +60,14 @@ class Process {
   pid_t pid() const { return pid_; }
   bool running() const { return pid_ > 0 && !reaped_; }
 
+  // Whether the child has ended, without reaping it: a wait for something
+  // the child should do can give up at once when it is gone.
+  bool ended() const {
+    if (pid_ <= 0 || reaped_) return true;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+  }
+
   // The exit code, minus the signal number when a signal ended it, or one
   // of the kChild codes; a child still running at the limit is killed.
   int wait(std::chrono::milliseconds limit = kProcessPatience) {

@@ -41,7 +41,7 @@ TEST_F(FileFaultsTest, KillsAtMomentsAcrossTheRunLoseAtMostTheFrameInProgress) {
     const auto core = startCore();
     const long before = std::max(framesCompleted(), 0L);
     // Past the host's start-up, then a moment within the next frames.
-    if (!waitUntil([&] { return framesCompleted() > before; }, std::chrono::seconds(120))) break;
+    if (!waitUntil([&] { return framesCompleted() > before || core->ended(); }, std::chrono::seconds(120))) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(moments)));
     const long done = framesCompleted();
     ASSERT_EQ(kill(core->pid(), SIGKILL), 0);

@@ -23,7 +23,8 @@ class InterruptedRunTest : public CoreTest {
   // Starts the core and stops it with the signal once three frames are done.
   void stopAfterThreeFrames(int signal) {
     const auto core = startCore();
-    ASSERT_TRUE(waitUntil([&] { return framesCompleted() >= 3; }, std::chrono::seconds(600))) << coreLog();
+    waitUntil([&] { return framesCompleted() >= 3 || core->ended(); }, std::chrono::seconds(600));
+    ASSERT_GE(framesCompleted(), 3) << coreLog();
     ASSERT_EQ(kill(core->pid(), signal), 0);
     const int code = core->wait();
     ASSERT_EQ(code, signal == SIGKILL ? -SIGKILL : 102) << coreLog();

@@ -151,7 +151,8 @@ TEST_F(PbUnitTest, AnInterruptAtAnyMomentOfTheTermEndsWithInterrupted) {
   ASSERT_TRUE(pack(spec));
   for (const int delay_ms : {0, 150, 300, 450, 600, 800, 1000, 1300}) {
     const auto core = startCore();
-    ASSERT_TRUE(waitUntil([&] { return coreLog().find("PROJECT=") != std::string::npos; }, std::chrono::seconds(60)));
+    waitUntil([&] { return coreLog().find("PROJECT=") != std::string::npos || core->ended(); }, std::chrono::seconds(60));
+    ASSERT_NE(coreLog().find("PROJECT="), std::string::npos) << coreLog();
     // The engine starts half a second after that line and solves from its first step.
     std::this_thread::sleep_for(std::chrono::milliseconds(500 + delay_ms));
     ASSERT_EQ(kill(core->pid(), SIGTERM), 0);
@@ -171,7 +172,8 @@ TEST_F(PbUnitTest, TheSolverMoleculeLivesInTheSlotWhateverTheWorkingDirectory) {
   const TempDir elsewhere;
   ASSERT_TRUE(elsewhere.ok());
   Process core(core_, normalArguments(), elsewhere.path(), keySetting(), outputPath(), errorsPath());
-  ASSERT_TRUE(waitUntil([&] { return framesCompleted() >= 1; }, std::chrono::seconds(120))) << coreLog();
+  waitUntil([&] { return framesCompleted() >= 1 || core.ended(); }, std::chrono::seconds(120));
+  ASSERT_GE(framesCompleted(), 1) << coreLog();
   ASSERT_EQ(kill(core.pid(), SIGTERM), 0);
   ASSERT_EQ(core.wait(), 102) << coreLog();
   EXPECT_TRUE(exists(inDirectory("initial.pdb")));
