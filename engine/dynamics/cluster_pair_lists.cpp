@@ -294,9 +294,13 @@ BoxGrid boxGrid(std::span<const double> box, int clusters, const ClusterSpace& s
 }
 
 
+// A worker's room for one cluster's query. The clusters found are marked
+// in a bit set over all clusters and read back in ascending order, which
+// spares a sort; every word read back is cleared again.
 struct ListScratch {
-  std::vector<int> near;
+  std::vector<std::uint64_t> found;
   std::vector<double> gap2;
+  std::vector<int> near;
 };
 
 // The squared gaps between the box of `first` and the boxes of members
@@ -326,19 +330,41 @@ void gapsTo(const BoxGrid& grid, const double* box, int begin, int end, double* 
   }
 }
 
-void listCluster(std::span<const unsigned> filled, const BoxGrid& grid, std::span<const double> box, double reach,
-                 int first, std::span<const SpecialBit> bits, ListScratch& w, BlockLists& out) {
-  w.near.clear();
+// The clusters from `first` on whose boxes come within the reach of its
+// own, ascending, into w.near.
+void nearClusters(const BoxGrid& grid, std::span<const double> box, double reach, int first, ListScratch& w) {
+  const std::size_t words = at(grid.member.size() / 64 + 1);
+  if (w.found.size() < words) w.found.assign(words, 0);
   const double* own = box.data() + at(6 * first);
+  const double reach2 = reach * reach;
+  std::uint64_t* found = w.found.data();
+  const int* member = grid.member.data();
+  int last = first;
   grid.visitRuns(own, reach, [&](int begin, int end) {
     if (w.gap2.size() < at(end - begin)) w.gap2.resize(at(end - begin));
+    const double* gap2 = w.gap2.data();
     gapsTo(grid, own, begin, end, w.gap2.data());
+    // Without a branch: whether a box is near follows no pattern.
     for (int k = begin; k < end; ++k) {
-      const int other = grid.member[at(k)];
-      if (other >= first && w.gap2[at(k - begin)] <= reach * reach) w.near.push_back(other);
+      const int other = member[k];
+      const bool near = other >= first && gap2[k - begin] <= reach2;
+      const auto word = static_cast<unsigned>(other) / 64;
+      found[word] |= std::uint64_t{near} << (static_cast<unsigned>(other) % 64);
+      last = near && other > last ? other : last;
     }
   });
-  std::sort(w.near.begin(), w.near.end());
+  w.near.clear();
+  for (unsigned word = static_cast<unsigned>(first) / 64; word <= static_cast<unsigned>(last) / 64; ++word) {
+    for (std::uint64_t bits = found[word]; bits != 0; bits &= bits - 1) {
+      w.near.push_back(static_cast<int>(word * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
+    }
+    found[word] = 0;
+  }
+}
+
+void listCluster(std::span<const unsigned> filled, const BoxGrid& grid, std::span<const double> box, double reach,
+                 int first, std::span<const SpecialBit> bits, ListScratch& w, BlockLists& out) {
+  nearClusters(grid, box, reach, first, w);
   std::size_t b = 0;
   int entries = 0, specials = 0;
   for (int k : w.near) {
