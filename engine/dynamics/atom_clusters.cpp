@@ -8,6 +8,7 @@
 
 #include "engine/dynamics/cluster_kernel_args.h"
 #include "engine/dynamics/sort_in_parallel.h"
+#include "engine/dynamics/whole_numbers.h"
 #include "engine/setup/area_index.h"
 #include "engine/setup/worker_threads.h"
 
@@ -104,7 +105,7 @@ constexpr int kColumnsPerTask = 64;
 }  // namespace
 
 double wrapIntoCell(double u, double edge, bool periodic) {
-  return periodic ? u - edge * std::floor(u / edge) : u;
+  return periodic ? u - edge * wholeBelow(u / edge) : u;
 }
 
 ClusterLayout makeClusterLayout(std::span<const double> x, std::span<const double> y, std::span<const double> z,
@@ -224,7 +225,7 @@ void clusterBoxes(const ClusterLayout& layout, const std::array<std::span<const 
         const int atom = layout.atom_of_slot[base + lane];
         if (atom == 0) break;
         double rel = centre[d][at(atom)] - origin;
-        if (space.periodic) rel -= space.edge[d] * std::nearbyint(rel / space.edge[d]);
+        if (space.periodic) rel -= space.edge[d] * nearestWhole(rel / space.edge[d]);
         low = std::min(low, rel);
         high = std::max(high, rel);
       }

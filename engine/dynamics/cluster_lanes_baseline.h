@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/dynamics/whole_numbers.h"
+
 namespace vlt::engine::lanes_baseline {
 
 struct V {
@@ -80,7 +82,7 @@ struct Lanes {
   }
   // To the nearest integer, ties to even (the rounding mode the engine runs in).
   static V round(V a) {
-    for (double& v : a.v) v = std::nearbyint(v);
+    for (double& v : a.v) v = nearestWhole(v);
     return a;
   }
   // a * b + c, a * b - c and c - a * b, rounded once: the wide kernels'

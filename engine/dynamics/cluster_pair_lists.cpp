@@ -8,6 +8,7 @@
 
 #include "engine/dynamics/nonbonded_rows.h"
 #include "engine/dynamics/sort_in_parallel.h"
+#include "engine/dynamics/whole_numbers.h"
 #include "engine/setup/area_index.h"
 #include "engine/setup/engine_context.h"
 #include "engine/setup/worker_threads.h"
@@ -197,7 +198,7 @@ struct BoxGrid {
   // to cell c's region widened by the widest half extent.
   double gapTo(double centre, double half, int c, std::size_t d) const {
     double apart = std::fabs(centre - (low[d] + (c + 0.5) * size[d]));
-    if (periodic) apart = std::fabs(apart - edge[d] * std::nearbyint(apart / edge[d]));
+    if (periodic) apart = std::fabs(apart - edge[d] * nearestWhole(apart / edge[d]));
     return std::max(0.0, apart - half - 0.5 * size[d] - widest[d]);
   }
 
@@ -418,7 +419,7 @@ double ClusterPairLists::mostMoved(const Engine& e, const ClusterSpace& space, W
       const auto s = at(k);
       std::array<double, 3> d = {a.x[s] - x_[s], a.y[s] - y_[s], a.z[s] - z_[s]};
       if (space.periodic) {
-        for (std::size_t c = 0; c < 3; ++c) d[c] -= space.edge[c] * std::nearbyint(d[c] / space.edge[c]);
+        for (std::size_t c = 0; c < 3; ++c) d[c] -= space.edge[c] * nearestWhole(d[c] / space.edge[c]);
       }
       range_most = std::max(range_most, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     }
