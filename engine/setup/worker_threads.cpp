@@ -91,7 +91,13 @@ void WorkerPool::runTask(const Run& run, int task, int worker) {
       if (!failure_) failure_ = std::current_exception();
     }
   }
-  if (++finished_ == run.tasks) {
+}
+
+// A worker's tasks are counted once it has run them all: one addition per
+// worker, not per task, on the line that every thread shares.
+void WorkerPool::finish(const Run& run, int count) {
+  if (count == 0) return;
+  if ((finished_ += count) == run.tasks) {
     std::lock_guard lock(mutex_);
     done_.notify_all();
   }
@@ -100,15 +106,18 @@ void WorkerPool::runTask(const Run& run, int task, int worker) {
 // This worker's share, then whatever is left. A task is taken by moving
 // its serial on to the run's; one at the run's or later is taken.
 void WorkerPool::workOwnedFirst(const Run& run, int worker) {
+  int count = 0;
   const auto take = [&](int task) {
     std::atomic<std::uint64_t>& taken = taken_[static_cast<std::size_t>(task)];
     std::uint64_t last = taken.load();
-    if (last >= run.serial) return;
-    if (taken.compare_exchange_strong(last, run.serial)) runTask(run, task, worker);
+    if (last >= run.serial || !taken.compare_exchange_strong(last, run.serial)) return;
+    runTask(run, task, worker);
+    ++count;
   };
   const int threads = size();
   for (int task = worker; task < run.tasks; task += threads) take(task);
   for (int task = 0; task < run.tasks; ++task) take(task);
+  finish(run, count);
 }
 
 // Takes tasks of the run until none is left or another run has begun.
@@ -118,26 +127,60 @@ void WorkerPool::work(const Run& run, int worker) {
     return;
   }
   constexpr std::uint64_t kTaskBits = 0xffffffffU;
+  int count = 0;
   for (;;) {
     std::uint64_t claim = claim_.load();
     do {
-      if ((claim >> 32) != run.generation || static_cast<int>(claim & kTaskBits) >= run.tasks) return;
+      if ((claim >> 32) != run.generation || static_cast<int>(claim & kTaskBits) >= run.tasks) {
+        finish(run, count);
+        return;
+      }
     } while (!claim_.compare_exchange_weak(claim, claim + 1));
     runTask(run, static_cast<int>(claim & kTaskBits), worker);
+    ++count;
   }
 }
 
+WorkerPool::Run WorkerPool::current() const {
+  for (;;) {
+    const unsigned before = run_sequence_.load(std::memory_order_acquire);
+    Run run;
+    run.generation = run_generation_.load(std::memory_order_relaxed);
+    run.serial = run_serial_.load(std::memory_order_relaxed);
+    run.tasks = run_tasks_.load(std::memory_order_relaxed);
+    run.body = run_body_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (before % 2 == 0 && run_sequence_.load(std::memory_order_relaxed) == before) return run;
+    relax();
+  }
+}
+
+// Only the caller of run() writes, under the mutex.
+void WorkerPool::publish(const Run& run) {
+  const unsigned sequence = run_sequence_.load(std::memory_order_relaxed);
+  run_sequence_.store(sequence + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  run_generation_.store(run.generation, std::memory_order_relaxed);
+  run_serial_.store(run.serial, std::memory_order_relaxed);
+  run_tasks_.store(run.tasks, std::memory_order_relaxed);
+  run_body_.store(run.body, std::memory_order_relaxed);
+  run_sequence_.store(sequence + 2, std::memory_order_release);
+}
+
+// A spinning worker joins a run without the mutex: on many threads, each
+// taking it in turn to read the run held the run's start back by
+// microseconds.
 void WorkerPool::serve(int worker) {
   unsigned seen = 0;
   for (;;) {
-    if (spins_) spinFor([&] { return stopping_ || generation_ != seen; });
-    Run run;
-    {
+    const auto ready = [&] { return stopping_ || generation_ != seen; };
+    if (spins_) spinFor(ready);
+    if (!ready()) {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
-      run = run_;
+      wake_.wait(lock, ready);
     }
+    if (stopping_) return;
+    const Run run = current();
     seen = run.generation;
     work(run, worker);
   }
@@ -157,10 +200,11 @@ void WorkerPool::run(int tasks, const std::function<void(int, int)>& body) {
   {
     std::lock_guard lock(mutex_);
     run = {generation_ + 1, ++serial_, tasks, &body};
-    run_ = run;
     failure_ = nullptr;
+    // Reset before the run is published: a worker may join it at once.
     finished_ = 0;
     claim_ = std::uint64_t{run.generation} << 32;
+    publish(run);
     generation_ = run.generation;
   }
   // Only as many workers as there are tasks beside the caller's are woken;

@@ -53,17 +53,28 @@ class WorkerPool {
     const std::function<void(int, int)>* body = nullptr;
   };
 
+  // The run being served, published for workers that join it without the
+  // mutex: a sequence number, odd while the run is written, lets a reader
+  // see that it read parts of two runs and read again.
+  Run current() const;
+  void publish(const Run& run);
+
   void serve(int worker);
   void work(const Run& run, int worker);
   void workOwnedFirst(const Run& run, int worker);
   void runTask(const Run& run, int task, int worker);
+  void finish(const Run& run, int count);
 
   const bool spins_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  Run run_;  // under the mutex
+  std::atomic<unsigned> run_sequence_{0};
+  std::atomic<unsigned> run_generation_{0};
+  std::atomic<std::uint64_t> run_serial_{0};
+  std::atomic<int> run_tasks_{0};
+  std::atomic<const std::function<void(int, int)>*> run_body_{nullptr};
   // The run's generation in the high half, its next task in the low half:
   // a worker that joins a run late claims no task of the next.
   std::atomic<std::uint64_t> claim_{0};
