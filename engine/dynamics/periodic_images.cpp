@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "engine/dynamics/cell_axes.h"
@@ -69,11 +70,11 @@ Vector3 moleculeCentre(const Engine& e, int molecule) {
   return centreOf(e, first, last, molecules.mass[static_cast<std::size_t>(molecule)]);
 }
 
-void keepMoleculeInCell(Engine& e, int molecule) {
+// Each atom keeps its offset from the molecule's centre, which moves to
+// `moved`.
+void moveMolecule(Engine& e, int molecule, const Vector3& centre, const Vector3& moved) {
   const MoleculeLists& molecules = e.molecule_lists;
   const auto [first, last] = molecules.first_last[static_cast<std::size_t>(molecule)];
-  const Vector3 centre = moleculeCentre(e, molecule);
-  const Vector3 moved = intoPrimaryCell(e, centre);
   AtomCoordinates& atoms = e.atom_coordinates;
   MoleculeOffsets& offsets = e.molecule_offsets;
   for (int slot = first; slot <= last; ++slot) {
@@ -85,6 +86,11 @@ void keepMoleculeInCell(Engine& e, int molecule) {
     atoms.y[i] = moved[1] + offsets.y[i];
     atoms.z[i] = moved[2] + offsets.z[i];
   }
+}
+
+void keepMoleculeInCell(Engine& e, int molecule) {
+  const Vector3 centre = moleculeCentre(e, molecule);
+  moveMolecule(e, molecule, centre, intoPrimaryCell(e, centre));
 }
 
 void setShapeTerms(PeriodicBox& box) {
@@ -156,12 +162,18 @@ void image(Engine& e, double& x, double& y, double& z, int k) {
 // molecule at fault, as it always has, and from this thread.
 void bounds(Engine& e) {
   const int count = e.molecule_lists.count;
+  if (count < 1) return;
   WorkerPool& pool = sharedPool(e.pair_search.threads, count / kAtomsPerTask + 1);
+  // The centres and where they wrap to, taken once for both passes.
+  const auto centre = std::make_unique_for_overwrite<Vector3[]>(static_cast<std::size_t>(count) + 1);
+  const auto moved = std::make_unique_for_overwrite<Vector3[]>(static_cast<std::size_t>(count) + 1);
   std::atomic<bool> wraps{true};
   runOverRanges(pool, 1, count, kAtomsPerTask, [&](int first, int last) {
     for (int molecule = first; molecule <= last; ++molecule) {
-      Vector3 centre = moleculeCentre(e, molecule);
-      if (!wrapIntoPrimaryCell(e.periodic_box, centre)) wraps = false;
+      const auto m = static_cast<std::size_t>(molecule);
+      centre[m] = moleculeCentre(e, molecule);
+      moved[m] = centre[m];
+      if (!wrapIntoPrimaryCell(e.periodic_box, moved[m])) wraps = false;
     }
   });
   if (!wraps) {
@@ -169,7 +181,10 @@ void bounds(Engine& e) {
     return;
   }
   runOverRanges(pool, 1, count, kAtomsPerTask, [&](int first, int last) {
-    for (int molecule = first; molecule <= last; ++molecule) keepMoleculeInCell(e, molecule);
+    for (int molecule = first; molecule <= last; ++molecule) {
+      const auto m = static_cast<std::size_t>(molecule);
+      moveMolecule(e, molecule, centre[m], moved[m]);
+    }
   });
 }
 
