@@ -40,6 +40,20 @@ void makeIndex(TermIndex& index, int atom_count) {
 // sizing one anew for the blocks would make fresh threads at every term.
 WorkerPool& termPool(Engine& e, int tasks) { return sharedPool(e.pair_search.threads, std::max(tasks, 1)); }
 
+void sumBlocks(TermIndex& index, const TermSums& start, int count, int blocks) {
+  index.blocks.assign(static_cast<std::size_t>(blocks), TermSums{});
+  for (int b = 0; b < blocks; ++b) {
+    TermSums sums = b == 0 ? start : TermSums{};
+    const int last = std::min(count, (b + 1) * kTermsPerBlock);
+    for (int t = b * kTermsPerBlock + 1; t <= last; ++t) {
+      const auto i = static_cast<std::size_t>(t);
+      sums.energy += index.term_sums[i].energy;
+      for (std::size_t k = 0; k < 3; ++k) sums.virial[k] += index.term_sums[i].virial[k];
+    }
+    index.blocks[static_cast<std::size_t>(b)] = sums;
+  }
+}
+
 void addBlocks(Engine& e, const TermKind& kind, const TermIndex& index) {
   if (index.blocks.empty()) return;
   double& energy = e.energy_components.slot[static_cast<std::size_t>(kind.energy_slot)];

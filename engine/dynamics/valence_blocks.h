@@ -1,12 +1,13 @@
 #pragma once
-// The valence terms run on the engine's threads in fixed blocks of terms.
-// Each term writes what it adds to each of its atoms into slots of its
-// own; each atom then gathers its slots in term order, so its gradient has
-// the bits of the serial loop whatever the thread count. Each block sums
-// its terms' energies and virials in term order, and the blocks are added
-// in block order, the first starting from the totals so far: a system of
-// one block keeps the serial loop's bits. One block, or a pool of one
-// thread, runs the same sums in place on the calling thread.
+// The valence terms run on the engine's threads in tasks of a few hundred
+// terms. Each term writes what it adds to each of its atoms into slots of
+// its own, and its energy and virial into a record of its own; each atom
+// then gathers its slots in term order, so its gradient has the bits of
+// the serial loop whatever the thread count. The energies and virials are
+// summed in fixed blocks of terms, each in term order, and the blocks are
+// added in block order, the first starting from the totals so far: a
+// system of one block keeps the serial loop's bits. One task, or a pool of
+// one thread, runs the same sums in place on the calling thread.
 
 #include <algorithm>
 #include <array>
@@ -22,9 +23,13 @@
 
 namespace vlt::engine {
 
-// Enough terms to outweigh a hand-off; fixed, since the energy's bits
-// follow the cut.
+// The blocks whose sums are added: fixed, since the energy's bits follow
+// the cut.
 inline constexpr int kTermsPerBlock = 1024;
+// Terms per task on the threads: enough to outweigh a hand-off, few enough
+// that a kind of a thousand terms (the angles of a thousand waters) needs
+// not run on one thread. The cut changes no bit.
+inline constexpr int kTermsPerTask = 256;
 
 // What one block of terms adds to its energy slot and to the diagonal
 // virial (components 1 to 3).
@@ -52,9 +57,10 @@ struct TermIndex {
   std::vector<int> first;  // first[a] .. first[a + 1] - 1: atom a's entries, a = 0..top
   std::vector<int> entry;  // slot numbers, in term order
   std::vector<Vector3> slot;
+  std::vector<TermSums> term_sums;  // each term's energy and virial (-0 when skipped)
   std::vector<TermSums> blocks;
-  std::vector<int> failed;   // each block's failing term, or 0
-  std::vector<char> stale;   // each block: 1 when its atoms differ from `atoms`
+  std::vector<int> failed;   // each task's failing term, or 0
+  std::vector<char> stale;   // each task: 1 when its atoms differ from `atoms`
 };
 
 // atomOf(term, role) for a list that keeps each term's atoms in atoms[term].
@@ -82,11 +88,15 @@ inline TermSums startingSums(const Engine& e) {
   return {0.0, {v[1], v[2], v[3]}};
 }
 
-// The blocks on the pool's threads, each term into its slots, then the
-// gather.
+// The blocks' sums from the terms' records, each in term order, the first
+// from `start`: what a serial pass over the terms adds up.
+void sumBlocks(TermIndex& index, const TermSums& start, int count, int blocks);
+
+// The tasks on the pool's threads, each term into its slots and record,
+// then the blocks' sums and the gather.
 template <class AtomOf, class Term>
 std::optional<int> runTermsOnThreads(Engine& e, WorkerPool& pool, const TermKind& kind, const AtomOf& atomOf,
-                                     const Term& term, int blocks) {
+                                     const Term& term, int blocks, int tasks) {
   TermIndex& index = termIndexOf(e, kind.gradient_array);
   const auto roles = static_cast<std::size_t>(kind.roles);
   const std::size_t slots_needed = static_cast<std::size_t>(kind.count) * roles;
@@ -97,12 +107,11 @@ std::optional<int> runTermsOnThreads(Engine& e, WorkerPool& pool, const TermKind
   index.slot.resize(slots_needed);
   e.energy_components.slot[static_cast<std::size_t>(kind.energy_slot)] = 0.0;
   const TermSums start = startingSums(e);
-  index.blocks.assign(static_cast<std::size_t>(blocks), TermSums{});
-  index.failed.assign(static_cast<std::size_t>(blocks), 0);
-  index.stale.assign(static_cast<std::size_t>(blocks), sized ? 0 : 1);
-  runOverRanges(pool, 1, kind.count, kTermsPerBlock, [&](int first, int last) {
-    const auto block = static_cast<std::size_t>((first - 1) / kTermsPerBlock);
-    TermSums sums = block == 0 ? start : TermSums{};
+  index.term_sums.resize(static_cast<std::size_t>(kind.count) + 1);
+  index.failed.assign(static_cast<std::size_t>(tasks), 0);
+  index.stale.assign(static_cast<std::size_t>(tasks), sized ? 0 : 1);
+  runOverRanges(pool, 1, kind.count, kTermsPerTask, [&](int first, int last) {
+    const auto task = static_cast<std::size_t>((first - 1) / kTermsPerTask);
     bool stale = false;
     for (int t = first; t <= last; ++t) {
       const std::size_t at = static_cast<std::size_t>(t - 1) * roles;
@@ -114,15 +123,18 @@ std::optional<int> runTermsOnThreads(Engine& e, WorkerPool& pool, const TermKind
         }
       }
       const std::span<Vector3> slots(index.slot.data() + at, roles);
+      // Each term adds to each of its sums once; from -0, which adding
+      // leaves every value as it is, its record holds that addend exactly.
+      TermSums& sums = index.term_sums[static_cast<std::size_t>(t)];
+      sums = TermSums{-0.0, {-0.0, -0.0, -0.0}};
       const TermOutcome outcome = term(t, slots, sums);
       if (outcome == TermOutcome::failed) {
-        index.failed[block] = t;
+        index.failed[task] = t;
         break;
       }
       if (outcome == TermOutcome::skipped) std::fill(slots.begin(), slots.end(), Vector3{});
     }
-    index.blocks[block] = sums;
-    if (stale) index.stale[block] = 1;
+    if (stale) index.stale[task] = 1;
   });
   for (const int t : index.failed) {
     if (t != 0) {
@@ -133,6 +145,7 @@ std::optional<int> runTermsOnThreads(Engine& e, WorkerPool& pool, const TermKind
   if (!sized || std::find(index.stale.begin(), index.stale.end(), 1) != index.stale.end()) {
     makeIndex(index, e.atom_coordinates.count);
   }
+  sumBlocks(index, start, kind.count, blocks);
   finishTerms(e, kind, index);
   return std::nullopt;
 }
@@ -177,13 +190,14 @@ std::optional<int> runTermsInPlace(Engine& e, const TermKind& kind, const AtomOf
 // into sums; a skipped term adds nothing. Like the serial loop, the run
 // first clears the term's energy slot and gradient array (atoms 1..n).
 // Returns the first failed term (for the caller to report) or nothing.
-// One thread, or one block, runs in place.
+// One thread, or one task, runs in place.
 template <class AtomOf, class Term>
 std::optional<int> runTermBlocks(Engine& e, const TermKind& kind, const AtomOf& atomOf, const Term& term) {
   const int blocks = kind.count == 0 ? 0 : (kind.count - 1) / kTermsPerBlock + 1;
-  WorkerPool& pool = termPool(e, blocks);
-  if (pool.size() == 1 || blocks <= 1) return runTermsInPlace(e, kind, atomOf, term, blocks);
-  return runTermsOnThreads(e, pool, kind, atomOf, term, blocks);
+  const int tasks = kind.count == 0 ? 0 : (kind.count - 1) / kTermsPerTask + 1;
+  WorkerPool& pool = termPool(e, tasks);
+  if (pool.size() == 1 || tasks <= 1) return runTermsInPlace(e, kind, atomOf, term, blocks);
+  return runTermsOnThreads(e, pool, kind, atomOf, term, blocks, tasks);
 }
 
 }  // namespace vlt::engine
