@@ -1,13 +1,15 @@
 #pragma once
-// The valence terms run on the engine's threads in tasks of a few hundred
-// terms. Each term writes what it adds to each of its atoms into slots of
-// its own, and its energy and virial into a record of its own; each atom
-// then gathers its slots in term order, so its gradient has the bits of
-// the serial loop whatever the thread count. The energies and virials are
-// summed in fixed blocks of terms, each in term order, and the blocks are
-// added in block order, the first starting from the totals so far: a
-// system of one block keeps the serial loop's bits. One task, or a pool of
-// one thread, runs the same sums in place on the calling thread.
+// The valence terms run on the engine's threads. Each term writes what it
+// adds to each of its atoms into slots of its own; each atom then gathers
+// its slots in term order, so its gradient has the bits of the serial loop
+// whatever the thread count. The energies and virials are summed in fixed
+// blocks of terms, each in term order, and the blocks are added in block
+// order, the first starting from the totals so far: a system of one block
+// keeps the serial loop's bits. With a block for every thread each task is
+// a block and sums as it goes; with fewer, the tasks are smaller and each
+// term keeps its energy and virial in a record of its own, which the
+// blocks then add up in the same order. One task, or a pool of one thread,
+// runs the same sums in place on the calling thread.
 
 #include <algorithm>
 #include <array>
@@ -26,9 +28,10 @@ namespace vlt::engine {
 // The blocks whose sums are added: fixed, since the energy's bits follow
 // the cut.
 inline constexpr int kTermsPerBlock = 1024;
-// Terms per task on the threads: enough to outweigh a hand-off, few enough
-// that a kind of a thousand terms (the angles of a thousand waters) needs
-// not run on one thread. The cut changes no bit.
+// Terms per task on the threads when there are fewer blocks than threads:
+// enough to outweigh a hand-off, few enough that a kind of a thousand
+// terms (the angles of a thousand waters) need not run on one thread. The
+// cut changes no bit.
 inline constexpr int kTermsPerTask = 256;
 
 // What one block of terms adds to its energy slot and to the diagonal
@@ -57,7 +60,7 @@ struct TermIndex {
   std::vector<int> first;  // first[a] .. first[a + 1] - 1: atom a's entries, a = 0..top
   std::vector<int> entry;  // slot numbers, in term order
   std::vector<Vector3> slot;
-  std::vector<TermSums> term_sums;  // each term's energy and virial (-0 when skipped)
+  std::vector<TermSums> term_sums;  // each term's energy and virial (-0 when skipped), in small tasks
   std::vector<TermSums> blocks;
   std::vector<int> failed;   // each task's failing term, or 0
   std::vector<char> stale;   // each task: 1 when its atoms differ from `atoms`
@@ -92,11 +95,16 @@ inline TermSums startingSums(const Engine& e) {
 // from `start`: what a serial pass over the terms adds up.
 void sumBlocks(TermIndex& index, const TermSums& start, int count, int blocks);
 
-// The tasks on the pool's threads, each term into its slots and record,
-// then the blocks' sums and the gather.
+// The tasks on the pool's threads, each term into its slots (and, in small
+// tasks, its record), then the blocks' sums and the gather.
 template <class AtomOf, class Term>
 std::optional<int> runTermsOnThreads(Engine& e, WorkerPool& pool, const TermKind& kind, const AtomOf& atomOf,
-                                     const Term& term, int blocks, int tasks) {
+                                     const Term& term, int blocks) {
+  // The records cost a pass of their own: only for kinds with too few
+  // blocks to share.
+  const bool whole_blocks = blocks >= pool.size();
+  const int per_task = whole_blocks ? kTermsPerBlock : kTermsPerTask;
+  const int tasks = (kind.count - 1) / per_task + 1;
   TermIndex& index = termIndexOf(e, kind.gradient_array);
   const auto roles = static_cast<std::size_t>(kind.roles);
   const std::size_t slots_needed = static_cast<std::size_t>(kind.count) * roles;
@@ -107,11 +115,13 @@ std::optional<int> runTermsOnThreads(Engine& e, WorkerPool& pool, const TermKind
   index.slot.resize(slots_needed);
   e.energy_components.slot[static_cast<std::size_t>(kind.energy_slot)] = 0.0;
   const TermSums start = startingSums(e);
-  index.term_sums.resize(static_cast<std::size_t>(kind.count) + 1);
+  if (whole_blocks) index.blocks.assign(static_cast<std::size_t>(blocks), TermSums{});
+  else index.term_sums.resize(static_cast<std::size_t>(kind.count) + 1);
   index.failed.assign(static_cast<std::size_t>(tasks), 0);
   index.stale.assign(static_cast<std::size_t>(tasks), sized ? 0 : 1);
-  runOverRanges(pool, 1, kind.count, kTermsPerTask, [&](int first, int last) {
-    const auto task = static_cast<std::size_t>((first - 1) / kTermsPerTask);
+  runOverRanges(pool, 1, kind.count, per_task, [&](int first, int last) {
+    const auto task = static_cast<std::size_t>((first - 1) / per_task);
+    TermSums block_sums = task == 0 ? start : TermSums{};
     bool stale = false;
     for (int t = first; t <= last; ++t) {
       const std::size_t at = static_cast<std::size_t>(t - 1) * roles;
@@ -125,15 +135,19 @@ std::optional<int> runTermsOnThreads(Engine& e, WorkerPool& pool, const TermKind
       const std::span<Vector3> slots(index.slot.data() + at, roles);
       // Each term adds to each of its sums once; from -0, which adding
       // leaves every value as it is, its record holds that addend exactly.
-      TermSums& sums = index.term_sums[static_cast<std::size_t>(t)];
-      sums = TermSums{-0.0, {-0.0, -0.0, -0.0}};
-      const TermOutcome outcome = term(t, slots, sums);
+      TermSums* sums = &block_sums;
+      if (!whole_blocks) {
+        sums = &index.term_sums[static_cast<std::size_t>(t)];
+        *sums = TermSums{-0.0, {-0.0, -0.0, -0.0}};
+      }
+      const TermOutcome outcome = term(t, slots, *sums);
       if (outcome == TermOutcome::failed) {
         index.failed[task] = t;
         break;
       }
       if (outcome == TermOutcome::skipped) std::fill(slots.begin(), slots.end(), Vector3{});
     }
+    if (whole_blocks) index.blocks[task] = block_sums;
     if (stale) index.stale[task] = 1;
   });
   for (const int t : index.failed) {
@@ -145,7 +159,7 @@ std::optional<int> runTermsOnThreads(Engine& e, WorkerPool& pool, const TermKind
   if (!sized || std::find(index.stale.begin(), index.stale.end(), 1) != index.stale.end()) {
     makeIndex(index, e.atom_coordinates.count);
   }
-  sumBlocks(index, start, kind.count, blocks);
+  if (!whole_blocks) sumBlocks(index, start, kind.count, blocks);
   finishTerms(e, kind, index);
   return std::nullopt;
 }
@@ -197,7 +211,7 @@ std::optional<int> runTermBlocks(Engine& e, const TermKind& kind, const AtomOf& 
   const int tasks = kind.count == 0 ? 0 : (kind.count - 1) / kTermsPerTask + 1;
   WorkerPool& pool = termPool(e, tasks);
   if (pool.size() == 1 || tasks <= 1) return runTermsInPlace(e, kind, atomOf, term, blocks);
-  return runTermsOnThreads(e, pool, kind, atomOf, term, blocks, tasks);
+  return runTermsOnThreads(e, pool, kind, atomOf, term, blocks);
 }
 
 }  // namespace vlt::engine
