@@ -127,16 +127,14 @@ struct Lanes {
   }
   static unsigned laneBits(M a) { return a.m; }
   // The lanes of v that mask sets, in order, to p[0], p[1], ...
-  static void compress(double* p, V v, unsigned mask) {
+  template <class T, class Lanes4>
+  static void packFront(T* p, const Lanes4& v, unsigned mask) {
     for (int l = 0; l < 4; ++l) {
       if (((mask >> l) & 1U) != 0) *p++ = v.v[l];
     }
   }
-  static void compressIndex(std::int32_t* p, I v, unsigned mask) {
-    for (int l = 0; l < 4; ++l) {
-      if (((mask >> l) & 1U) != 0) *p++ = v.v[l];
-    }
-  }
+  static void compress(double* p, V v, unsigned mask) { packFront(p, v, mask); }
+  static void compressIndex(std::int32_t* p, I v, unsigned mask) { packFront(p, v, mask); }
   // p[0], p[1], ... to the lanes mask sets, 0 in the others.
   static V expand(const double* p, unsigned mask) {
     V v{};

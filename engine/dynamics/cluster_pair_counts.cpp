@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/dynamics/cell_axes.h"
+#include "engine/dynamics/whole_numbers.h"
 
 namespace vlt::engine {
 namespace {
@@ -30,7 +31,7 @@ double wrapped(const ClusterKernelArgs& a, double d, int axis) {
     wrapIntoEdge(d, edge, half);
     return d;
   }
-  return std::fma(-edge, std::nearbyint(d * (1.0 / edge)), d);
+  return std::fma(-edge, nearestWhole(d * (1.0 / edge)), d);
 }
 
 // The pairs (bit ii * 4 + jj) of clusters c and k whose centres lie within the cutoff.
