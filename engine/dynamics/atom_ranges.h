@@ -12,8 +12,8 @@ namespace vlt::engine {
 template <class Body>
 void forAtomRanges(Engine& e, const Body& body) {
   const int n = e.atom_coordinates.count;
-  WorkerPool& pool = sharedPool(e.pair_search.threads, n / kAtomsPerTask + 1);
-  runOverRanges(pool, 1, n, kAtomsPerTask, body);
+  WorkerPool& pool = sharedPool(e.pair_search.threads, n / kAtomsPerPass + 1);
+  runOverRanges(pool, 1, n, kAtomsPerPass, body);
 }
 
 }  // namespace vlt::engine

@@ -398,7 +398,7 @@ void listCluster(std::span<const unsigned> filled, const BoxGrid& grid, std::spa
 bool ClusterPairLists::sameAtoms(const Engine& e, const AtomTable& atoms, WorkerPool& pool) const {
   if (atom_count_ != e.atom_coordinates.count || atoms.count != atom_count_) return false;
   std::atomic<bool> same{true};
-  runOverRanges(pool, 1, atoms.count, kAtomsPerTask, [&](int first, int last) {
+  runOverRanges(pool, 1, atoms.count, kAtomsPerPass, [&](int first, int last) {
     for (int k = first; k <= last; ++k) {
       if (centre_[at(k)] != atoms.centre(k)) {
         same = false;
@@ -411,9 +411,9 @@ bool ClusterPairLists::sameAtoms(const Engine& e, const AtomTable& atoms, Worker
 
 double ClusterPairLists::mostMoved(const Engine& e, const ClusterSpace& space, WorkerPool& pool) const {
   const AtomCoordinates& a = e.atom_coordinates;
-  std::vector<double> most(at(a.count / kAtomsPerTask + 1), 0.0);
+  std::vector<double> most(at(a.count / kAtomsPerPass + 1), 0.0);
   // A largest value is the same whichever range finds it first.
-  runOverRanges(pool, 1, a.count, kAtomsPerTask, [&](int first, int last) {
+  runOverRanges(pool, 1, a.count, kAtomsPerPass, [&](int first, int last) {
     double range_most = 0.0;
     for (int k = first; k <= last; ++k) {
       const auto s = at(k);
@@ -423,7 +423,7 @@ double ClusterPairLists::mostMoved(const Engine& e, const ClusterSpace& space, W
       }
       range_most = std::max(range_most, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     }
-    most[at((first - 1) / kAtomsPerTask)] = range_most;
+    most[at((first - 1) / kAtomsPerPass)] = range_most;
   });
   return *std::max_element(most.begin(), most.end());
 }

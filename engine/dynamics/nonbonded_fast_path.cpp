@@ -114,7 +114,7 @@ ClusterSpace spaceOf(const Engine& e) {
 
 void wrapCentres(const AtomTable& atoms, const ClusterSpace& space, PairSearchState& state, WorkerPool& pool) {
   for (auto& axis : state.centre) axis.resize(at(atoms.count + 1));
-  runOverRanges(pool, 1, atoms.count, kAtomsPerTask, [&](int first, int last) {
+  runOverRanges(pool, 1, atoms.count, kAtomsPerPass, [&](int first, int last) {
     for (auto k = at(first); k <= at(last); ++k) {
       const PartnerRecord& r = atoms.record[k];
       state.centre[0][k] = wrapIntoCell(r.cx, space.edge[0], space.periodic);

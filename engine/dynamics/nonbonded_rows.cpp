@@ -139,7 +139,7 @@ void prepareAtoms(const Engine& e, const PairConstants& constants, AtomTable& at
       atoms.molecule[s] = {offset.x[s], offset.y[s], offset.z[s], e.molecule_lists.molecule_of[s]};
     }
   };
-  if (pool != nullptr) runOverRanges(*pool, 1, n, kAtomsPerTask, fill);
+  if (pool != nullptr) runOverRanges(*pool, 1, n, kAtomsPerPass, fill);
   else fill(1, n);
   prepareTypes(e, constants, numbers.classes, atoms);
 }

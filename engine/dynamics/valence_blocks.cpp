@@ -73,8 +73,8 @@ void finishTerms(Engine& e, const TermKind& kind, TermIndex& index) {
   auto& gradient = e.gradient_components.array[static_cast<std::size_t>(kind.gradient_array)];
   const int n = e.atom_coordinates.count;
   const int top = static_cast<int>(index.first.size()) - 2;
-  WorkerPool& pool = termPool(e, top / kAtomsPerTask + 1);
-  runOverRanges(pool, 0, top, kAtomsPerTask, [&](int first_atom, int last_atom) {
+  WorkerPool& pool = termPool(e, top / kAtomsPerPass + 1);
+  runOverRanges(pool, 0, top, kAtomsPerPass, [&](int first_atom, int last_atom) {
     for (int atom = first_atom; atom <= last_atom; ++atom) {
       const auto a = static_cast<std::size_t>(atom);
       const bool cleared = atom >= 1 && atom <= n;

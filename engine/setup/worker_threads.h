@@ -102,9 +102,14 @@ struct WorkerThreads {
 // first use or when the count changed.
 WorkerPool& workerPool(WorkerThreads& threads, int most);
 
-// Atoms per task of the per-atom loops around the pair loops: enough work
-// to outweigh a hand-off, few enough tasks to balance eight threads.
+// Atoms per task of the per-atom loops around the pair loops that sum over
+// atoms: the ranges fix the order of their sums, and so their bits.
 inline constexpr int kAtomsPerTask = 2048;
+// Atoms (or molecules) per task of the loops in which each atom's result is
+// its own. Small: on many threads such a loop waits mostly for the atoms'
+// cache lines to come over from the cores that last wrote or read them,
+// and the more threads share that wait the shorter it is.
+inline constexpr int kAtomsPerPass = 256;
 
 // body(first, last) for consecutive ranges of first..last of at most
 // `per_range` items, one task each. The cut depends on the counts alone.
