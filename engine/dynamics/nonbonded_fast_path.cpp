@@ -152,6 +152,15 @@ void sizeSlots(ClusterSlots& s, int slots, int clusters) {
   s.box.resize(at(6 * clusters + 2));  // a spare pair for the wide box test's last load
 }
 
+// A slot value that stays the same between remakes (charge, molecule,
+// type, an empty slot's) is written only when it changed: every thread of the pair loop
+// reads these lines, and a line written here would be fetched afresh by
+// each of them in every evaluation.
+template <class T>
+void keep(T& slot, T value) {
+  if (slot != value) slot = value;
+}
+
 // The slots of clusters first..last-1 and their boxes.
 void fillSlots(const AtomTable& atoms, const PairSearchState& state, const ClusterSpace& space, int first, int last,
                ClusterSlots& s) {
@@ -161,10 +170,9 @@ void fillSlots(const AtomTable& atoms, const PairSearchState& state, const Clust
     const int atom = layout.atom_of_slot[t];
     if (atom == 0) {
       // An empty slot: no pair reaches it, so its values need only be finite.
-      s.cx[t] = s.cy[t] = s.cz[t] = s.dx[t] = s.dy[t] = s.dz[t] = 0.0;
-      s.q[t] = s.ox[t] = s.oy[t] = s.oz[t] = 0.0;
-      s.mol[t] = -1.0;
-      s.type[t] = 0;
+      for (auto* column : {&s.cx, &s.cy, &s.cz, &s.dx, &s.dy, &s.dz, &s.q, &s.ox, &s.oy, &s.oz}) keep((*column)[t], 0.0);
+      keep(s.mol[t], -1.0);
+      keep(s.type[t], 0);
       continue;
     }
     const auto k = at(atom);
@@ -173,15 +181,15 @@ void fillSlots(const AtomTable& atoms, const PairSearchState& state, const Clust
     s.cx[t] = r.cx;
     s.cy[t] = r.cy;
     s.cz[t] = r.cz;
-    s.dx[t] = r.dx;
-    s.dy[t] = r.dy;
-    s.dz[t] = r.dz;
-    s.q[t] = r.charge;
-    s.mol[t] = m.molecule;
+    keep(s.dx[t], r.dx);  // zero for good without groups
+    keep(s.dy[t], r.dy);
+    keep(s.dz[t], r.dz);
+    keep(s.q[t], r.charge);
+    keep(s.mol[t], static_cast<double>(m.molecule));
     s.ox[t] = m.ox;
     s.oy[t] = m.oy;
     s.oz[t] = m.oz;
-    s.type[t] = r.type;
+    keep(s.type[t], r.type);
   }
   clusterBoxes(layout, {state.centre[0], state.centre[1], state.centre[2]}, space, first, last, s.box);
 }
