@@ -50,13 +50,11 @@ void rowOf(Engine& e, const AtomTable& atoms, const PairConstants& constants, in
 }
 
 // The start of both loops: outputs cleared, the constants of the call and
-// the per-atom values (on the pool's threads when given), the working
-// storage rebuilt.
+// the per-atom values (on the pool's threads when given).
 void beginEvaluation(Engine& e, PairConstants& constants, AtomTable& atoms, WorkerPool* pool = nullptr) {
   clearNonbondedOutputs(e);
   constants = pairConstants(e);
   prepareAtoms(e, constants, atoms, pool);
-  resetWork(e, atoms);
 }
 
 }  // namespace
@@ -98,6 +96,9 @@ void enbn1a(Engine& e) {
   PairConstants constants;
   AtomTable atoms;
   beginEvaluation(e, constants, atoms);
+  // The pair marker and scaled charges are this loop's own working
+  // storage; the fast path keeps its values in its slots.
+  resetWork(e, atoms);
   const int n = e.atom_coordinates.count;
   BlockAccumulator block;
   BlockSums sums;
