@@ -29,10 +29,10 @@ namespace vlt::engine {
 // the cut.
 inline constexpr int kTermsPerBlock = 1024;
 // Terms per task on the threads when there are fewer blocks than threads:
-// enough to outweigh a hand-off, few enough that a kind of a thousand
-// terms (the angles of a thousand waters) need not run on one thread. The
-// cut changes no bit.
-inline constexpr int kTermsPerTask = 256;
+// few, so that a kind of a thousand terms (the angles of a thousand waters)
+// spreads over all threads, whose time goes mostly to fetching the atoms'
+// positions from other cores. The cut changes no bit.
+inline constexpr int kTermsPerTask = 64;
 
 // What one block of terms adds to its energy slot and to the diagonal
 // virial (components 1 to 3).
