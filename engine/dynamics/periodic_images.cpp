@@ -1,5 +1,6 @@
 #include "engine/dynamics/periodic_images.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -164,11 +165,14 @@ void bounds(Engine& e) {
   const int count = e.molecule_lists.count;
   if (count < 1) return;
   WorkerPool& pool = sharedPool(e.pair_search.threads, count / kAtomsPerPass + 1);
+  // A molecule's centre and move cost several atoms' passes: a few tasks
+  // for every thread, but none smaller than a quarter of an atom pass.
+  const int per_task = std::clamp(count / (4 * pool.size()), kAtomsPerPass / 4, kAtomsPerPass);
   // The centres and where they wrap to, taken once for both passes.
   const auto centre = std::make_unique_for_overwrite<Vector3[]>(static_cast<std::size_t>(count) + 1);
   const auto moved = std::make_unique_for_overwrite<Vector3[]>(static_cast<std::size_t>(count) + 1);
   std::atomic<bool> wraps{true};
-  runOverRanges(pool, 1, count, kAtomsPerPass, [&](int first, int last) {
+  runOverRanges(pool, 1, count, per_task, [&](int first, int last) {
     for (int molecule = first; molecule <= last; ++molecule) {
       const auto m = static_cast<std::size_t>(molecule);
       centre[m] = moleculeCentre(e, molecule);
@@ -180,7 +184,7 @@ void bounds(Engine& e) {
     for (int molecule = 1; molecule <= count; ++molecule) keepMoleculeInCell(e, molecule);
     return;
   }
-  runOverRanges(pool, 1, count, kAtomsPerPass, [&](int first, int last) {
+  runOverRanges(pool, 1, count, per_task, [&](int first, int last) {
     for (int molecule = first; molecule <= last; ++molecule) {
       const auto m = static_cast<std::size_t>(molecule);
       moveMolecule(e, molecule, centre[m], moved[m]);
