@@ -93,10 +93,11 @@ Vector3 accelerationOf(const Engine& e, int i) {
 }
 
 // A blown-up step is neither counted nor written: no broken frame reaches
-// the host.
+// the host. `checked` when nothing has moved since the step was last
+// checked.
 void finishStep(const Step& s, double total, double potential, double kinetic, double temperature,
-                double pressure_value) {
-  checkStep(s.e, s.name, potential, kinetic, total);
+                double pressure_value, bool checked = false) {
+  if (!checked) checkStep(s.e, s.name, potential, kinetic, total);
   mdstat(s.e, s.dt, total, potential, kinetic, temperature, pressure_value);
   mdsave(s.e, total, potential);
 }
@@ -134,10 +135,12 @@ void verletStep(const Step& s) {
   // once more as the step finishes.
   checkStep(e, s.name, potential, kinetic, total);
   const double temperature = temperatureOf(s, kinetic);
+  // Only a coupling moves anything before the step finishes.
+  const bool coupled = thermostatDue(s) || e.bath_settings.isobaric != 0;
   thermostat(s, temperature);
   double pressure_value = 0.0;
   if (e.bath_settings.isobaric != 0) pressure(e, s.dt, pressure_value, kinetic);
-  finishStep(s, total, potential, kinetic, temperature, pressure_value);
+  finishStep(s, total, potential, kinetic, temperature, pressure_value, !coupled);
 }
 
 // The cell follows the piston's volume; nothing else of the cell changes.
