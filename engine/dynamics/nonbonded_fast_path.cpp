@@ -153,9 +153,9 @@ void sizeSlots(ClusterSlots& s, int slots, int clusters) {
 }
 
 // A slot value that stays the same between remakes (charge, molecule,
-// type, an empty slot's) is written only when it changed: every thread of the pair loop
-// reads these lines, and a line written here would be fetched afresh by
-// each of them in every evaluation.
+// type, an empty slot's) is written only when it changed: every thread of
+// the pair loop reads these lines, and a line written here would be
+// fetched afresh by each of them in every evaluation.
 template <class T>
 void keep(T& slot, T value) {
   if (slot != value) slot = value;
@@ -170,7 +170,9 @@ void fillSlots(const AtomTable& atoms, const PairSearchState& state, const Clust
     const int atom = layout.atom_of_slot[t];
     if (atom == 0) {
       // An empty slot: no pair reaches it, so its values need only be finite.
-      for (auto* column : {&s.cx, &s.cy, &s.cz, &s.dx, &s.dy, &s.dz, &s.q, &s.ox, &s.oy, &s.oz}) keep((*column)[t], 0.0);
+      for (auto* column : {&s.cx, &s.cy, &s.cz, &s.dx, &s.dy, &s.dz, &s.q, &s.ox, &s.oy, &s.oz}) {
+        keep((*column)[t], 0.0);
+      }
       keep(s.mol[t], -1.0);
       keep(s.type[t], 0);
       continue;
