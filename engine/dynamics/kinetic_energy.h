@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "engine/dynamics/atom_ranges.h"
 #include "engine/setup/area_index.h"
 #include "engine/setup/engine_context.h"
-#include "engine/setup/worker_threads.h"
 
 namespace vlt::engine {
 
@@ -16,10 +16,8 @@ inline constexpr double kAccelerationToEnergy = 0.002390057361376673;  // amu An
 // bits follow the atoms alone, and a system of one range keeps the
 // serial loop's.
 inline double kineticEnergy(Engine& e) {
-  const int n = e.atom_coordinates.count;
-  std::vector<double> range_sums(at(n / kAtomsPerTask + 1), 0.0);
-  WorkerPool& pool = sharedPool(e.pair_search.threads, n / kAtomsPerTask + 1);
-  runOverRanges(pool, 1, n, kAtomsPerTask, [&](int first, int last) {
+  std::vector<double> range_sums(at(e.atom_coordinates.count / kAtomsPerTask + 1), 0.0);
+  forAtomRanges(e, kAtomsPerTask, [&](int first, int last) {
     double sum = 0.0;
     for (int i = first; i <= last; ++i) {
       if (e.active_atoms.flag[at(i)] == 0) continue;

@@ -60,8 +60,11 @@ bool thermostatDue(const Step& s) {
   return step % cadence == 0;
 }
 
-void thermostat(const Step& s, double temperature) {
-  if (thermostatDue(s)) temper(s.e, s.dt, temperature);
+// True when it tempered the velocities.
+bool thermostat(const Step& s, double temperature) {
+  if (!thermostatDue(s)) return false;
+  temper(s.e, s.dt, temperature);
+  return true;
 }
 
 void savePositions(Engine& e) {
@@ -136,11 +139,10 @@ void verletStep(const Step& s) {
   checkStep(e, s.name, potential, kinetic, total);
   const double temperature = temperatureOf(s, kinetic);
   // Only a coupling moves anything before the step finishes.
-  const bool coupled = thermostatDue(s) || e.bath_settings.isobaric != 0;
-  thermostat(s, temperature);
+  const bool tempered = thermostat(s, temperature);
   double pressure_value = 0.0;
   if (e.bath_settings.isobaric != 0) pressure(e, s.dt, pressure_value, kinetic);
-  finishStep(s, total, potential, kinetic, temperature, pressure_value, !coupled);
+  finishStep(s, total, potential, kinetic, temperature, pressure_value, !tempered && e.bath_settings.isobaric == 0);
 }
 
 // The cell follows the piston's volume; nothing else of the cell changes.
